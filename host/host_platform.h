@@ -1,0 +1,28 @@
+// Start-up services that are one platform's by nature: main window, dialogs, elevation, foreground lock.
+#pragma once
+
+#include <cstdint>
+
+#include "values/wstring.h"
+
+namespace wisp::host_platform {
+
+// The foreground-lock time-out is read and set to 0 at start, restored at exit.
+uint32_t save_and_clear_foreground_lock();
+void restore_foreground_lock(uint32_t saved);
+
+// The system Open File dialog for a script; false when cancelled.
+bool choose_script_file(WString& path);
+
+// Full path, trailing backslash dropped, long form.
+WString normalise_script_path(const WString& path);
+
+// The administrator test and the elevated relaunch.
+bool is_administrator();
+void relaunch_elevated(const WString& parameters, const WString& workingDirectory);
+
+// The hidden main window and its class; false on failure.
+bool create_main_window();
+void destroy_main_window();
+
+}  // namespace wisp::host_platform

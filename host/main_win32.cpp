@@ -1,0 +1,10 @@
+// Process entry of wisp.exe: the wide GUI entry point hands the command-line tail to start-up.
+#include <windows.h>
+
+#include "host/host_platform.h"
+#include "host/startup.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLineTail, int) {
+    wisp::startup_state().instanceHandle = reinterpret_cast<uintptr_t>(instance);
+    return wisp::process_entry(wisp::WString(reinterpret_cast<const char16_t*>(commandLineTail)));
+}
