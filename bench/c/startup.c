@@ -1,0 +1,2 @@
+/* The empty program: process start-up cost. */
+int main(void) { return 0; }

@@ -1,0 +1,1 @@
+-- The empty script: process start-up cost.

@@ -1,0 +1,6 @@
+# Counted loop summing 1..N at the top level (global variables).
+n = 10000000  # size
+s = 0
+for i in range(1, n + 1):
+    s = s + i
+print(s)

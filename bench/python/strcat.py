@@ -1,0 +1,10 @@
+# Appending to one growing text.
+def main():
+    n = 5000000  # size
+    s = ""
+    for i in range(1, n + 1):
+        s = s + "abc"
+    print(len(s))
+
+
+main()
