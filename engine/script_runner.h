@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "frontend/error_sink.h"
 #include "frontend/script_image.h"
 #include "values/variant.h"
 
@@ -55,6 +56,7 @@ struct ControlBlock {
     Variant* loopVariable = nullptr;
     Variant limit;
     Variant step;
+    bool collection = false;  // a collection loop: `limit` holds the array, `step` the index
 };
 
 struct ScriptTimer {
@@ -75,8 +77,35 @@ struct RunOptions {
 };
 
 class Variables;  // engine/variables.h: global, local and static tables and scopes
+class ScriptRunner;
 
-class ScriptRunner : public BuiltinLookup {
+// What a block-opening line's tokens fix about its block, found on its first execution:
+// the closing line and, for conditionals and selections, the lines of its branches in order.
+struct BlockShape {
+    int32_t endLine = 0;  // 0: not scanned yet
+    std::vector<int32_t> branchLines;
+};
+
+// Hooks that later subsystems install into the run loop; a null hook does nothing.
+struct RunLoopHooks {
+    // Wait states 3 to 6: > 0 found (active), 0 not, < 0 criteria error (its magnitude).
+    int32_t (*windowWaitTest)(ScriptRunner&) = nullptr;
+    // Wait state 7: waits up to 10 ms for `waitedProcess`; true with its exit code when it ended.
+    bool (*processExitWait)(ScriptRunner&, int32_t& exitCode) = nullptr;
+    // Wait states 8 and 9: whether a process named `waitProcessName` exists, and its identifier.
+    bool (*processFind)(ScriptRunner&, uint32_t& processId) = nullptr;
+    // Reads and closes `watchedProcess`; false when it held none.
+    bool (*watchedProcessExit)(ScriptRunner&, uint32_t& exitCode) = nullptr;
+    // Loop steps of the event subsystems: true when a callback ran (the iteration starts over).
+    bool (*hotkeyStep)(ScriptRunner&) = nullptr;
+    bool (*guiEventStep)(ScriptRunner&) = nullptr;
+    bool (*objectEventStep)(ScriptRunner&) = nullptr;
+    bool (*trayEventStep)(ScriptRunner&) = nullptr;
+    // Stops background transfers and child-process pipe readers (end of the outermost level).
+    void (*stopBackgroundWork)(ScriptRunner&) = nullptr;
+};
+
+class ScriptRunner : public BuiltinLookup, public ErrorSink {
 public:
     ScriptRunner();
     ~ScriptRunner() override;
@@ -84,13 +113,35 @@ public:
     // BuiltinLookup
     int32_t find_builtin(const WString& upper_name) const override;
     void register_start_function(const WString& name) override;
+    // ErrorSink: errors of the front-end checks, reported as run-time errors of that line.
+    void report_error(int32_t code, int32_t line, int32_t column) override {
+        currentLine = line;
+        report_runtime_error(code, column);
+    }
 
     // ---- the run loop ----
     int run_loop(int32_t startLine);
     // Runs a function body from firstBodyLine as a nested run; true when it returned a value.
-    bool call_script_function(int32_t firstBodyLine, bool pushScope, Variant* result);
+    // With `handBackErrors` the caller's frame takes the error and extended values the body set.
+    bool call_script_function(int32_t firstBodyLine, bool pushScope, Variant* result, bool handBackErrors = false);
     int pump_step();
     void run_exit_sequence();
+    // Pumps messages when the tick count moved since the last pump (or always when `force`).
+    void pump_messages(bool force);
+    // Timers (engine/timers.cpp): register gives false when no script function has the name.
+    bool timer_register(const WString& upperName, int32_t interval);
+    int32_t timer_unregister(const WString* upperName);
+    bool scan_timers();
+    // Exit handlers: 0 no such function, 1 added (or removed), 2 already registered.
+    int32_t exit_handler_add(const WString& upperName);
+    bool exit_handler_remove(const WString& upperName);
+    // Releases what the script still holds (once, at the end of the run).
+    void teardown();
+    // Call frames come from a free list, so a call allocates nothing once warmed up.
+    CallFrame& push_frame();
+    void pop_frame();
+    // Pops blocks until `depth` are left.
+    void unwind_blocks(size_t depth);
 
     // ---- errors ----
     [[noreturn]] void fail(int32_t code, int32_t column, const WString& detail = WString());
@@ -98,6 +149,10 @@ public:
     CallFrame& frame() { return *frames.back(); }
     void set_error(int32_t value) { frame().errorValue = value; }
     void set_extended(const Variant& value) { frame().extendedValue = value; }
+    const UserFunction* find_function(const WString& upperName) const {
+        int32_t i = image ? image->functions.find(upperName) : -1;
+        return i < 0 ? nullptr : &image->functions.functions[size_t(i)];
+    }
 
     ScriptImage* image = nullptr;
     std::vector<std::unique_ptr<CallFrame>> frames;  // innermost last; frames never move
@@ -121,6 +176,37 @@ public:
     uint32_t waitStart = 0;
     uint32_t waitTimeout = 0;
     uint32_t lastPumpTick = 0;
+    WString waitProcessName;
+    uint32_t processWaitTimeout = 0;
+    uint32_t processWaitStart = 0;
+    uintptr_t waitedProcess = 0;
+    uintptr_t watchedProcess = 0;
+    Variant waitCriteria;       // window criteria of the current window wait
+    WString waitCriteriaText;
+    uintptr_t foundWindow = 0;  // last window the search found
+
+    // Flags read by the loop.
+    bool paused = false;           // paused from the tray menu
+    bool pumpSuppressed = false;   // a script function runs inside a window procedure
+    bool inDirectCallback = false; // a foreign-code callback runs synchronously
+    bool inGuiEvent = false;
+    bool inTrayEvent = false;
+    bool inForeignCallback = false;
+    WString lastHotkeyText;
+    RunLoopHooks hooks;
+    std::vector<BlockShape> blockShapes;  // index = logical line
+    std::vector<TokenLine> actionLines;   // the action of a one-line conditional, by line
+    std::vector<std::unique_ptr<CallFrame>> spareFrames;
+    bool tornDown = false;
+    size_t blockBase = 0;  // blocks below belong to the callers of the running function
+    // Argument lists of the calls being gathered, one per nesting level, reused.
+    std::deque<std::vector<Variant>> argumentPool;
+    size_t argumentDepth = 0;
+    std::vector<const Token*> parameterScratch;
+    int32_t builtinColumn = -1;  // column of the built-in call whose handler runs
+    std::vector<std::vector<TokenLine>> defaultLines;  // by function: parameter defaults as lines
+    // Release steps of the subsystems, run once by teardown() in registration order.
+    std::vector<void (*)(ScriptRunner&)> teardownSteps;
 
     // Script location, stored at start-up.
     int32_t launchModeCopy = 0;
@@ -131,5 +217,13 @@ public:
 
 // The one main runner.
 ScriptRunner& main_runner();
+
+// The pause used by window, key and mouse delays: < 0 nothing, 0 yields, 1..14 ms polls the
+// performance counter, longer sleeps.
+void precise_delay(int32_t ms);
+
+// Runs a prepared image on the main runner from line 1 (predefined variables, run loop, exit
+// sequence, teardown); returns the process exit code.
+int run_script(ScriptImage& image);
 
 }  // namespace wisp

@@ -22,9 +22,9 @@ struct UserFunction {
     WString name;             // upper-case
     int32_t headerLine = 0;   // logical line of the header
     int32_t endLine = 0;      // logical line of the matching function end
-    int32_t maxArgs = 0;      // declared parameters
-    int32_t minArgs = 0;      // first parameter with a default, or maxArgs
-    std::vector<UserParameter> params;
+    int32_t maxParams = 0;    // declared parameters
+    int32_t minParams = 0;    // first parameter with a default, or maxParams
+    std::vector<UserParameter> params;  // the header's parameters, as parsed by the table builder
 };
 
 struct FunctionTable {

@@ -1,10 +1,31 @@
-// Process entry of wisp-host: the command-line tail is rebuilt from argv and handed to start-up.
+// Process entry of wisp-host: the command-line tail is rebuilt from argv and handed to start-up,
+// which runs on a thread with a large stack (nested runs of the run loop go 3,900 levels deep).
+#include <pthread.h>
+
 #include <string>
 
 #include "host/startup.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+constexpr size_t kInterpreterStack = size_t(256) << 20;  // reserved, committed as used
+
+struct Entry {
     std::string tail;
+    int exitCode = 0;
+};
+
+void* run_entry(void* data) {
+    Entry* entry = static_cast<Entry*>(data);
+    entry->exitCode = wisp::process_entry(wisp::from_utf8(entry->tail));
+    return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Entry entry;
+    std::string& tail = entry.tail;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) tail += ' ';
         std::string arg = argv[i];
@@ -17,5 +38,13 @@ int main(int argc, char** argv) {
         }
         tail += '"';
     }
-    return wisp::process_entry(wisp::from_utf8(tail));
+    pthread_attr_t attributes;
+    pthread_t thread;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kInterpreterStack);
+    bool started = pthread_create(&thread, &attributes, run_entry, &entry) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!started) return wisp::process_entry(wisp::from_utf8(tail));
+    pthread_join(thread, nullptr);
+    return entry.exitCode;
 }

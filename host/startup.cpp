@@ -1,20 +1,113 @@
 // The start sequence: command line, script acquisition, preparation, run and clean-up.
 #include "host/startup.h"
 
+#include "frontend/block_check.h"
+#include "frontend/function_table_builder.h"
+#include "engine/script_runner.h"
+#include "frontend/block_check.h"
+#include "frontend/function_table_builder.h"
+#include "frontend/source_loader.h"
+#include "frontend/tokenizer.h"
+#include "host/error_report.h"
 #include "host/host_platform.h"
 #include "platform/platform.h"
 
 namespace wisp {
+
+namespace {
+
+// The folder of a full path: cut before the file part; a bare drive keeps its backslash.
+WString folder_of(const WString& path, WString& fileName) {
+    int32_t cut = path.length();
+    while (cut > 0 && !platform::is_path_separator(path[cut - 1])) --cut;
+    fileName = path.substr(cut);
+    WString folder = path.substr(0, cut > 0 ? cut - 1 : 0);
+    if (folder.length() == 2 && folder[1] == u':') folder.push_back(u'\\');
+    return folder;
+}
+
+// Chooses and loads the script file; false after the failure has been shown.
+bool acquire_script(StartupState& state, ScriptImage& image) {
+    image.consoleErrors = state.consoleErrors;
+    if (state.scriptPath.empty()) {
+        if (!host_platform::choose_script_file(state.scriptPath)) return false;
+        state.pathChosenByDialog = true;
+    }
+    state.scriptPath = host_platform::normalise_script_path(state.scriptPath);
+    if (state.launchMode == LAUNCH_EMBEDDED) {
+        // No compiled-script container in this executable: nothing to run.
+        ErrorSite site;
+        site.path = state.scriptPath;
+        show_error(ERR_LOAD_NO_SCRIPT, site, WString(), state.consoleErrors, 0);
+        return false;
+    }
+    state.launchMode = LAUNCH_SOURCE_FILE;
+    return load_script(image, state.scriptPath);
+}
+
+}  // namespace
 
 StartupState& startup_state() {
     static StartupState state;
     return state;
 }
 
+// The start sequence proper; the image lives from acquisition to the end of the run.
+void startup_run(StartupState& state, const WString& commandLineTail) {
+    WString savedDirectory = platform::current_directory();
+    parse_command_line(state, commandLineTail, false);
+    if (state.launchMode == LAUNCH_REFUSE) {
+        state.exitCode = -1;
+        platform::set_current_directory(savedDirectory);
+        return;
+    }
+    ScriptImage image;
+    ScriptRunner& runner = main_runner();
+    image.builtinLookup = &runner;  // start-up directives register through it while loading
+    bool loaded;
+    if (state.launchMode == LAUNCH_INLINE_TEXT) {
+        image.consoleErrors = state.consoleErrors;
+        SourceLine line;
+        line.text = state.inlineScriptText;
+        line.lineInFile = 1;
+        line.fileIndex = -1;
+        image.lines.push_back(line);
+        loaded = true;
+    } else {
+        loaded = acquire_script(state, image);
+        if (loaded) state.noTrayIcon = state.noTrayIcon || image.noTray;
+    }
+    if (!loaded) {
+        state.exitCode = 1;
+        platform::set_current_directory(savedDirectory);
+        return;
+    }
+    state.scriptFolder = folder_of(state.scriptPath, state.scriptFileName);
+
+    ShowErrorSink checkErrors(image, state.scriptPath);
+    if (!tokenize_all_lines(image, state.scriptPath) || check_block_structure(image, checkErrors) ||
+        build_function_table(image, checkErrors)) {
+        state.exitCode = 1;
+        free_script_image(image);
+        platform::set_current_directory(savedDirectory);
+        return;
+    }
+    if (image.requireAdmin && state.launchMode != LAUNCH_INLINE_TEXT && !host_platform::is_administrator()) {
+        WString parameters = state.pathChosenByDialog ? WString(u"\"") + state.scriptPath + u"\"" : commandLineTail;
+        host_platform::relaunch_elevated(parameters, savedDirectory);
+    } else if (host_platform::create_main_window()) {
+        state.exitCode = run_script(image);
+    } else {
+        state.exitCode = 1;
+    }
+    free_script_image(image);
+    platform::set_current_directory(savedDirectory);
+}
+
 int process_entry(const WString& commandLineTail) {
     StartupState& state = startup_state();
     state.savedForegroundLockTimeout = host_platform::save_and_clear_foreground_lock();
-    parse_command_line(state, commandLineTail, false);
+    startup_run(state, commandLineTail);
     host_platform::restore_foreground_lock(state.savedForegroundLockTimeout);
     return state.exitCode;
 }

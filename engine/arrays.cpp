@@ -1,0 +1,143 @@
+// Arrays in statements: subscripts, declared dimensions and nested initialiser lists.
+#include "engine/arrays.h"
+
+#include <span>
+
+#include "engine/expression.h"
+#include "host/error_codes.h"
+#include "values/array_block.h"
+
+namespace wisp {
+
+namespace {
+
+// What an uncreated element reads as.
+Variant& empty_element() {
+    static Variant empty = Variant::from_text(WString());
+    return empty;
+}
+
+struct Subscripts {
+    int32_t values[kMaxArrayDimensions];
+    int32_t columns[kMaxArrayDimensions];  // of each "["
+    int32_t count = 0;
+    bool tooMany = false;
+    int32_t firstColumn = 0;
+};
+
+// subscripts -> ( "[" expression "]" )*
+void parse_subscripts(ScriptRunner& runner, const TokenLine& line, int32_t& index, Subscripts& out) {
+    out.firstColumn = line[index].column;
+    while (line[index].kind == TK_OPEN_BRACKET) {
+        int32_t bracketColumn = line[index].column;
+        ++index;
+        int32_t exprColumn = line[index].column;
+        Variant value;
+        evaluate(runner, line, index, value);
+        int32_t s = value.to_int32();
+        if (s < 0) runner.fail(ERR_INVALID_SUBSCRIPT, exprColumn);
+        if (line[index].kind != TK_CLOSE_BRACKET) runner.fail(ERR_INVALID_SUBSCRIPT, line[index].column);
+        ++index;
+        if (out.count == kMaxArrayDimensions) {
+            out.tooMany = true;
+            continue;
+        }
+        out.columns[out.count] = bracketColumn;
+        out.values[out.count++] = s;
+    }
+}
+
+// Flat index of valid subscripts; a wrong count or a value out of range is error 122.
+int32_t checked_index(ScriptRunner& runner, const ArrayBlock& block, const Subscripts& subs) {
+    if (subs.tooMany || subs.count != block.dimension_count()) runner.fail(ERR_SUBSCRIPT_RANGE, subs.firstColumn);
+    for (int32_t k = 0; k < subs.count; ++k)
+        if (subs.values[k] >= block.size(k)) runner.fail(ERR_SUBSCRIPT_RANGE, subs.columns[k]);
+    return block.flat_index(std::span<const int32_t>(subs.values, size_t(subs.count)));
+}
+
+struct ListState {
+    ScriptRunner& runner;
+    const TokenLine& line;
+    int32_t& index;
+    Variant& target;
+    int32_t subscripts[kMaxArrayDimensions] = {};
+};
+
+// list -> "[" item ( "," item )* "]" ; item -> list | expression
+void fill_list(ListState& st, int32_t depth) {
+    if (depth > array_dimension(st.target, 0)) st.runner.fail(ERR_TOO_MANY_DIMENSIONS, st.line[st.index].column);
+    int32_t level = depth - 1;
+    st.subscripts[level] = 0;
+    ++st.index;  // the "["
+    for (;;) {
+        const Token& item = st.line[st.index];
+        if (item.kind == TK_OPEN_BRACKET) {
+            fill_list(st, depth + 1);
+        } else {
+            // Looked at afresh for each item: a call in an earlier item may have changed it.
+            ArrayBlock* block = st.target.array();
+            if (!block) st.runner.fail(ERR_NOT_AN_ARRAY, item.column);
+            int32_t dims = block->dimension_count();
+            if (depth != dims) st.runner.fail(ERR_INITIALISER_SHAPE, item.column);
+            for (int32_t k = 0; k < dims; ++k)
+                if (st.subscripts[k] >= block->size(k)) st.runner.fail(ERR_SUBSCRIPT_RANGE, item.column);
+            Variant value;
+            evaluate(st.runner, st.line, st.index, value);
+            Variant* element = array_element(st.target, std::span<const int32_t>(st.subscripts, size_t(dims)), false);
+            if (!element) st.runner.fail(ERR_SUBSCRIPT_RANGE, item.column);
+            *element = std::move(value);
+        }
+        const Token& next = st.line[st.index];
+        if (next.kind == TK_COMMA) {
+            ++st.subscripts[level];
+            ++st.index;
+        } else if (next.kind == TK_CLOSE_BRACKET) {
+            ++st.index;
+            return;
+        } else {
+            st.runner.fail(ERR_EXPRESSION_SYNTAX, next.column);
+        }
+    }
+}
+
+}  // namespace
+
+Variant* select_element(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& array,
+                        bool forWriting) {
+    Subscripts subs;
+    parse_subscripts(runner, line, index, subs);
+    // A call in the subscripts may have changed the variable.
+    if (!array.is_array()) runner.fail(ERR_NOT_AN_ARRAY, subs.firstColumn);
+    int32_t flat = checked_index(runner, *array.array(), subs);
+    if (forWriting) return array_element_at(array, flat, false);
+    ArrayBlock* block = array.array();
+    return block->is_created(flat) ? &block->element(flat) : &empty_element();
+}
+
+void parse_dimensions(ScriptRunner& runner, const TokenLine& line, int32_t& index, DimensionList& out) {
+    int32_t firstColumn = line[index].column;
+    int32_t extraColumn = 0;
+    while (line[index].kind == TK_OPEN_BRACKET) {
+        if (out.count == kMaxArrayDimensions + 1) runner.fail(ERR_INVALID_SUBSCRIPT, line[index].column);
+        if (out.count == kMaxArrayDimensions) extraColumn = line[index].column;
+        ++index;
+        int32_t exprColumn = line[index].column;
+        Variant value;
+        evaluate(runner, line, index, value);
+        int32_t size = value.to_int32();
+        if (size < 1) runner.fail(ERR_INVALID_SUBSCRIPT, exprColumn);
+        if (line[index].kind != TK_CLOSE_BRACKET) runner.fail(ERR_INVALID_SUBSCRIPT, line[index].column);
+        ++index;
+        out.sizes[out.count++] = size;
+    }
+    if (out.count > kMaxArrayDimensions) runner.fail(ERR_TOO_MANY_DIMENSIONS, extraColumn);
+    if (check_array_sizes(std::span<const int32_t>(out.sizes, size_t(out.count))) == ArrayStatus::TooManyElements)
+        runner.fail(ERR_ARRAY_TOO_LARGE, firstColumn);
+}
+
+void fill_initialiser(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& target) {
+    ListState st{runner, line, index, target};
+    fill_list(st, 1);
+}
+
+}  // namespace wisp

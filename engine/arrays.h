@@ -1,0 +1,33 @@
+// Arrays in statements: subscripts, dimension lists of declarations and initialiser lists.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/script_runner.h"
+#include "frontend/token.h"
+#include "values/variant.h"
+
+namespace wisp {
+
+// Parses the subscripts ("[" expression "]")... at `index` and selects the element of
+// `array`. For reading, an element never created is not created: the result then points at
+// a shared empty String that must not be written. Errors 123 (negative, missing "]"), 124
+// (the value is no array), 122 (count or range).
+Variant* select_element(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& array,
+                        bool forWriting);
+
+// The sizes of a declaration, ("[" expression "]")... at `index`; `index` ends after them.
+// Errors 123 (size below 1, missing "]", a 66th bracket), 125 (65 sizes), 130 (too many
+// elements).
+struct DimensionList {
+    int32_t sizes[65];
+    int32_t count = 0;
+};
+void parse_dimensions(ScriptRunner& runner, const TokenLine& line, int32_t& index, DimensionList& out);
+
+// Fills the array `target` from the initialiser list at `index` (its "["); `index` ends
+// after the closing "]". Errors 125, 126, 122 and 107.
+void fill_initialiser(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& target);
+
+}  // namespace wisp

@@ -1,0 +1,84 @@
+// The built-in call path: argument list, count check, the per-call reset and the handler.
+#include "host/error_codes.h"
+#include "builtins/core/builtin_call.h"
+
+#include "builtins/core/builtin_table.h"
+#include "engine/call_arguments.h"
+#include "engine/calls.h"
+#include "engine/expression.h"
+#include "engine/script_runner.h"
+
+namespace wisp {
+
+ArgumentList::ArgumentList(ScriptRunner& runner) : runner_(runner) {
+    if (runner.argumentPool.size() <= runner.argumentDepth) runner.argumentPool.emplace_back();
+    values_ = &runner.argumentPool[runner.argumentDepth++];
+}
+
+ArgumentList::~ArgumentList() {
+    values_->clear();
+    --runner_.argumentDepth;
+}
+
+int32_t matching_close(const TokenLine& line, int32_t open) {
+    int32_t depth = 0;
+    for (int32_t i = open; i < line.size(); ++i) {
+        TokenKind kind = line[i].kind;
+        if (kind == TK_OPEN_PAREN) ++depth;
+        else if (kind == TK_CLOSE_PAREN && --depth == 0) return i;
+        else if (kind == TK_END) break;
+    }
+    return -1;
+}
+
+void evaluate_arguments(ScriptRunner& runner, const TokenLine& line, int32_t nameIndex, ArgumentList& args,
+                        int32_t& close) {
+    const Token& name = line[nameIndex];
+    int32_t index = nameIndex + 1;
+    if (line[index].kind != TK_OPEN_PAREN) runner.fail(ERR_ARGUMENT_LIST, name.column);
+    close = matching_close(line, index);
+    if (close < 0) runner.fail(ERR_ARGUMENT_LIST, name.column);
+    ++index;
+    if (index == close) return;
+    for (;;) {
+        evaluate(runner, line, index, args.add(), close);
+        if (index == close) return;
+        if (line[index].kind != TK_COMMA || index + 1 == close) runner.fail(ERR_ARGUMENT_LIST, line[index].column);
+        ++index;
+    }
+}
+
+void call_builtin(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& result) {
+    const Token& name = line[index];
+    ArgumentList args(runner);
+    int32_t close = 0;
+    evaluate_arguments(runner, line, index, args, close);
+    const BuiltinRow& row = builtin_row(name.i32);
+    int32_t count = args.size();
+    if (count < row.minArgs || count > row.maxArgs) runner.fail(ERR_ARGUMENT_COUNT, name.column);
+    result.set_int32(1);
+    CallFrame& frame = runner.frame();
+    frame.errorValue = 0;
+    frame.errorSet = false;
+    frame.extendedValue.set_int32(0);
+    frame.extendedSet = false;
+    int32_t savedColumn = runner.builtinColumn;
+    runner.builtinColumn = name.column;
+    int32_t outcome = builtin_handler(name.i32)(runner, args.span(), result);
+    runner.builtinColumn = savedColumn;
+    if (outcome != kBuiltinDone || runner.state == RS_TERMINATING) throw ScriptAbort();
+    index = close + 1;
+}
+
+void set_call_error(ScriptRunner& runner, int32_t value) { runner.frame().errorValue = value; }
+
+void set_call_extended(ScriptRunner& runner, const Variant& value) { runner.frame().extendedValue = value; }
+
+void set_call_extended(ScriptRunner& runner, int32_t value) { runner.frame().extendedValue.set_int32(value); }
+
+int32_t builtin_fatal(ScriptRunner& runner, int32_t code, const WString& detail) {
+    runner.report_runtime_error(code, runner.builtinColumn, detail);
+    return kBuiltinAbandon;
+}
+
+}  // namespace wisp

@@ -1,0 +1,27 @@
+// Calls from the engine: built-in functions, script-defined functions and function bodies as callbacks.
+#pragma once
+
+#include <cstdint>
+
+#include "frontend/function_table.h"
+#include "frontend/token.h"
+#include "values/variant.h"
+
+namespace wisp {
+
+class ScriptRunner;
+
+// The built-in call at `index` (its TK_BUILTIN token): arguments, count check, the per-call reset
+// and the handler. `index` ends after the closing parenthesis. Throws ScriptAbort when the
+// statement must be abandoned (after a fatal error, or when the handler asked for it).
+void call_builtin(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& result);
+
+// The call of a script function (or of a name that is none) at `index` (the name token).
+// `index` ends after the closing parenthesis. Throws ScriptAbort after a fatal error.
+void call_function(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& result);
+
+// Runs a function's body as a callback (timers, exit handlers, events, native callbacks);
+// true when the body returned a value. `result` (if given) receives it, or Int32 0.
+bool run_function_body(ScriptRunner& runner, const UserFunction& function, bool withLocalScope, Variant* result);
+
+}  // namespace wisp

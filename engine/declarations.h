@@ -1,0 +1,15 @@
+// Declaration statements: plain, resize, local, global, constant, static and enumeration.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/script_runner.h"
+#include "frontend/token.h"
+
+namespace wisp {
+
+// Executes the declaration whose keyword (KW_DECLARE, KW_REDECLARE, KW_LOCAL, KW_GLOBAL,
+// KW_CONST, KW_STATIC or KW_ENUM) is at `index`. Throws ScriptAbort after a fatal error.
+void execute_declaration(ScriptRunner& runner, const TokenLine& line, int32_t index);
+
+}  // namespace wisp

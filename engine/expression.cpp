@@ -1,0 +1,419 @@
+// The expression evaluator: an operator-precedence parser that evaluates while it parses.
+//
+// Operands are evaluated as soon as they are read and pushed on a value stack whose first
+// entry is the caller's result; operators wait on an operator stack. For each incoming
+// operator the action table, indexed by (operator on top, incoming operator), says whether
+// to push it, apply the top one first, close a parenthesis, finish or fail. The table is
+// derived at compile time from one rule row per operator (precedence, shape, grouping).
+#include "engine/expression.h"
+
+#include <array>
+#include <cstdlib>
+#include <new>
+
+#include "engine/calls.h"
+#include "engine/macros.h"
+#include "engine/operators.h"
+#include "engine/variable_access.h"
+#include "frontend/keywords.h"
+#include "host/error_codes.h"
+
+namespace wisp {
+
+namespace {
+
+enum Action : uint8_t {
+    A_PUSH = 0,      // push the incoming operator
+    A_APPLY = 1,     // apply the operator on top, then look again
+    A_CLOSE = 2,     // apply down to the matching "(" and drop it
+    A_FINISH = 3,    // the expression is complete
+    A_ERROR_107 = 4,
+    A_ERROR_108 = 5,
+    A_ERROR_109 = 6,
+};
+
+enum class Shape : uint8_t { Binary, Prefix, Open, Close, End };
+
+struct OperatorRule {
+    Shape shape;
+    uint8_t precedence;  // higher binds tighter
+    bool rightGrouping;
+};
+
+// Precedence levels, loosest first.
+constexpr uint8_t PREC_LOGIC = 1;    // AND OR (equal, grouping from the left)
+constexpr uint8_t PREC_NOT = 2;      // NOT
+constexpr uint8_t PREC_COMPARE = 3;  // < > <= >= <> = ==
+constexpr uint8_t PREC_CONCAT = 4;   // &
+constexpr uint8_t PREC_TERM = 5;     // + -
+constexpr uint8_t PREC_FACTOR = 6;   // * /
+constexpr uint8_t PREC_SIGN = 7;     // unary - +
+constexpr uint8_t PREC_POWER = 8;    // ^ (grouping from the right)
+
+// ORDER OP: one row per OperatorId.
+constexpr OperatorRule kRules[kOperatorCount] = {
+    /* OP_LESS          */ {Shape::Binary, PREC_COMPARE, false},
+    /* OP_GREATER       */ {Shape::Binary, PREC_COMPARE, false},
+    /* OP_LESS_EQUAL    */ {Shape::Binary, PREC_COMPARE, false},
+    /* OP_GREATER_EQUAL */ {Shape::Binary, PREC_COMPARE, false},
+    /* OP_NOT_EQUAL     */ {Shape::Binary, PREC_COMPARE, false},
+    /* OP_EQUAL         */ {Shape::Binary, PREC_COMPARE, false},
+    /* OP_EQUAL_EXACT   */ {Shape::Binary, PREC_COMPARE, false},
+    /* OP_AND           */ {Shape::Binary, PREC_LOGIC, false},
+    /* OP_OR            */ {Shape::Binary, PREC_LOGIC, false},
+    /* OP_CONCAT        */ {Shape::Binary, PREC_CONCAT, false},
+    /* OP_NOT           */ {Shape::Prefix, PREC_NOT, false},
+    /* OP_ADD           */ {Shape::Binary, PREC_TERM, false},
+    /* OP_SUBTRACT      */ {Shape::Binary, PREC_TERM, false},
+    /* OP_MULTIPLY      */ {Shape::Binary, PREC_FACTOR, false},
+    /* OP_DIVIDE        */ {Shape::Binary, PREC_FACTOR, false},
+    /* OP_POWER         */ {Shape::Binary, PREC_POWER, true},
+    /* OP_NEGATE        */ {Shape::Prefix, PREC_SIGN, false},
+    /* OP_PLUS          */ {Shape::Prefix, PREC_SIGN, false},
+    /* OP_OPEN          */ {Shape::Open, 0, false},
+    /* OP_CLOSE         */ {Shape::Close, 0, false},
+    /* OP_END           */ {Shape::End, 0, false},
+};
+
+constexpr uint8_t derive_action(int top, int incoming) {
+    const OperatorRule& t = kRules[top];
+    const OperatorRule& in = kRules[incoming];
+    if (t.shape == Shape::Close) return A_ERROR_108;  // ")" is never left on the stack
+    if (in.shape == Shape::Open || in.shape == Shape::Prefix) return A_PUSH;
+    if (in.shape == Shape::Close) return t.shape == Shape::End ? A_ERROR_109 : A_CLOSE;
+    if (in.shape == Shape::End) {
+        if (t.shape == Shape::End) return A_FINISH;
+        return t.shape == Shape::Open ? A_ERROR_107 : A_APPLY;  // "(" left open
+    }
+    if (t.shape == Shape::End || t.shape == Shape::Open) return A_PUSH;
+    bool applyFirst = t.precedence > in.precedence || (t.precedence == in.precedence && !in.rightGrouping);
+    return applyFirst ? A_APPLY : A_PUSH;
+}
+
+using ActionTable = std::array<std::array<uint8_t, kOperatorCount>, kOperatorCount>;
+
+constexpr ActionTable build_actions() {
+    ActionTable table{};
+    for (int top = 0; top < kOperatorCount; ++top)
+        for (int in = 0; in < kOperatorCount; ++in) table[size_t(top)][size_t(in)] = derive_action(top, in);
+    return table;
+}
+
+constexpr ActionTable kActions = build_actions();
+
+static_assert(kActions[OP_END][OP_END] == A_FINISH);
+static_assert(kActions[OP_END][OP_CLOSE] == A_ERROR_109);
+static_assert(kActions[OP_OPEN][OP_END] == A_ERROR_107);
+static_assert(kActions[OP_ADD][OP_MULTIPLY] == A_PUSH && kActions[OP_MULTIPLY][OP_ADD] == A_APPLY);
+static_assert(kActions[OP_AND][OP_OR] == A_APPLY && kActions[OP_OR][OP_AND] == A_APPLY);
+static_assert(kActions[OP_POWER][OP_POWER] == A_PUSH && kActions[OP_NEGATE][OP_POWER] == A_PUSH);
+
+bool is_unary(OperatorId op) { return kRules[op].shape == Shape::Prefix; }
+
+// Operator stack: small inline storage, growing on the heap for long lines.
+class OperatorStack {
+public:
+    OperatorStack() { data_[0] = OP_END; }
+    ~OperatorStack() { if (data_ != inline_) std::free(data_); }
+    OperatorStack(const OperatorStack&) = delete;
+    OperatorStack& operator=(const OperatorStack&) = delete;
+
+    OperatorId top() const { return OperatorId(data_[size_ - 1]); }
+    void push(OperatorId op) {
+        if (size_ == capacity_) grow();
+        data_[size_++] = uint8_t(op);
+    }
+    OperatorId pop() { return OperatorId(data_[--size_]); }
+
+private:
+    static constexpr int32_t kInline = 24;
+    uint8_t inline_[kInline];
+    uint8_t* data_ = inline_;
+    int32_t size_ = 1;
+    int32_t capacity_ = kInline;
+
+    void grow() {
+        int32_t cap = capacity_ * 2;
+        auto* p = static_cast<uint8_t*>(std::malloc(size_t(cap)));
+        if (!p) throw std::bad_alloc();
+        for (int32_t i = 0; i < size_; ++i) p[i] = data_[i];
+        if (data_ != inline_) std::free(data_);
+        data_ = p;
+        capacity_ = cap;
+    }
+};
+
+// Value stack: entry 0 is the caller's result; the others are constructed as they are pushed.
+class ValueStack {
+public:
+    explicit ValueStack(Variant& result) : result_(result) {}
+    ~ValueStack() {
+        while (size_ > 1) pop();
+        if (extra_ != inline_slots()) std::free(extra_);
+    }
+    ValueStack(const ValueStack&) = delete;
+    ValueStack& operator=(const ValueStack&) = delete;
+
+    int32_t size() const { return size_; }
+    Variant& at(int32_t i) { return i == 0 ? result_ : extra_[i - 1]; }
+    Variant& top() { return at(size_ - 1); }
+    // A fresh entry (Int32 0) on top.
+    Variant& push() {
+        if (size_ == 0) {
+            size_ = 1;
+            result_.reset();
+            return result_;
+        }
+        if (size_ - 1 == capacity_) grow();
+        Variant* v = new (&extra_[size_ - 1]) Variant();
+        ++size_;
+        return *v;
+    }
+    void pop() { extra_[--size_ - 1].~Variant(); }  // never entry 0
+
+private:
+    static constexpr int32_t kInline = 6;
+    Variant& result_;
+    alignas(Variant) unsigned char inline_[kInline * sizeof(Variant)];
+    Variant* extra_ = inline_slots();
+    int32_t size_ = 0;
+    int32_t capacity_ = kInline;
+
+    Variant* inline_slots() { return reinterpret_cast<Variant*>(inline_); }
+    void grow() {
+        int32_t cap = capacity_ * 2;
+        auto* p = static_cast<Variant*>(std::malloc(size_t(cap) * sizeof(Variant)));
+        if (!p) throw std::bad_alloc();
+        for (int32_t i = 0; i < size_ - 1; ++i) {
+            new (&p[i]) Variant(std::move(extra_[i]));
+            extra_[i].~Variant();
+        }
+        if (extra_ != inline_slots()) std::free(extra_);
+        extra_ = p;
+        capacity_ = cap;
+    }
+};
+
+class Evaluator {
+public:
+    Evaluator(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& result, int32_t stopIndex)
+        : runner_(runner), line_(line), index_(index), stop_(stopIndex), values_(result),
+          firstColumn_(line[index].column) {}
+
+    void run();
+
+private:
+    ScriptRunner& runner_;
+    const TokenLine& line_;
+    int32_t& index_;
+    int32_t stop_;
+    ValueStack values_;
+    OperatorStack ops_;
+    int32_t firstColumn_;
+    bool lastWasOperand_ = false;  // decides between binary and unary + and -
+    bool lastWasVariable_ = false;  // a member then belongs to a variable's value
+
+    [[noreturn]] void fail_expression(int32_t code) { runner_.fail(code, firstColumn_); }
+    void operand(const Token& t);
+    // The operator a token stands for; OP_END for tokens that end the expression.
+    OperatorId operator_of(const Token& t) const;
+    void apply_top();
+    // Handles one incoming operator; false when the expression is complete.
+    bool incoming(OperatorId op);
+    void skip_right_operand(OperatorId op);
+    void after_call() {
+        if (runner_.state == RS_TERMINATING) throw ScriptAbort{};
+    }
+};
+
+OperatorId Evaluator::operator_of(const Token& t) const {
+    switch (t.kind) {
+        case TK_EQUAL: return OP_EQUAL;
+        case TK_GREATER: return OP_GREATER;
+        case TK_LESS: return OP_LESS;
+        case TK_NOT_EQUAL: return OP_NOT_EQUAL;
+        case TK_GREATER_EQUAL: return OP_GREATER_EQUAL;
+        case TK_LESS_EQUAL: return OP_LESS_EQUAL;
+        case TK_OPEN_PAREN: return OP_OPEN;
+        case TK_CLOSE_PAREN: return OP_CLOSE;
+        case TK_SLASH: return OP_DIVIDE;
+        case TK_STAR: return OP_MULTIPLY;
+        case TK_AMPERSAND: return OP_CONCAT;
+        case TK_DOUBLE_EQUAL: return OP_EQUAL_EXACT;
+        case TK_CARET: return OP_POWER;
+        case TK_PLUS: return lastWasOperand_ ? OP_ADD : OP_PLUS;
+        case TK_MINUS: return lastWasOperand_ ? OP_SUBTRACT : OP_NEGATE;
+        case TK_KEYWORD:
+            switch (t.i32) {
+                case KW_AND: return OP_AND;
+                case KW_OR: return OP_OR;
+                case KW_NOT: return OP_NOT;
+                default: return OP_END;
+            }
+        default: return OP_END;
+    }
+}
+
+bool is_operand_token(const Token& t) {
+    switch (t.kind) {
+        case TK_INT32:
+        case TK_INT64:
+        case TK_DOUBLE:
+        case TK_STRING:
+        case TK_VARIABLE:
+        case TK_BUILTIN:
+        case TK_USER_FUNCTION:
+        case TK_MACRO:
+        case TK_MEMBER: return true;
+        case TK_KEYWORD: return t.i32 == KW_TRUE || t.i32 == KW_FALSE || t.i32 == KW_DEFAULT;
+        default: return false;
+    }
+}
+
+void Evaluator::operand(const Token& t) {
+    bool variable = false;
+    switch (t.kind) {
+        case TK_INT32: values_.push().set_int32(t.i32); ++index_; break;
+        case TK_INT64: values_.push().set_int64(t.i64); ++index_; break;
+        case TK_DOUBLE: values_.push().set_double(t.dbl); ++index_; break;
+        case TK_STRING: {
+            Variant& v = values_.push();
+            if (runner_.options.expandEnvironment || runner_.options.expandVariables)
+                v.set_text(expand_text(runner_, t.text));
+            else
+                v.set_text(t.text);
+            ++index_;
+            break;
+        }
+        case TK_KEYWORD: {
+            Variant& v = values_.push();
+            if (t.i32 == KW_DEFAULT) v.set_default_keyword();
+            else v.set_bool(t.i32 == KW_TRUE);
+            ++index_;
+            break;
+        }
+        case TK_VARIABLE:
+            read_variable(runner_, line_, index_, values_.push());
+            variable = true;
+            break;
+        case TK_BUILTIN:
+            call_builtin(runner_, line_, index_, values_.push());
+            after_call();
+            break;
+        case TK_USER_FUNCTION:
+            call_function(runner_, line_, index_, values_.push());
+            after_call();
+            break;
+        case TK_MACRO:
+            if (!macro_evaluate(runner_, t.text, values_.push())) runner_.fail(ERR_UNKNOWN_MACRO, t.column);
+            ++index_;
+            break;
+        default:  // TK_MEMBER
+            // No automation objects exist in this build yet: a member after a value is a
+            // member of a non-object, and no with-block can be active.
+            if (lastWasVariable_) runner_.fail(ERR_NOT_AN_OBJECT, t.column);
+            runner_.fail(ERR_MEMBER_OUTSIDE_WITH, t.column);
+    }
+    lastWasOperand_ = true;
+    lastWasVariable_ = variable;
+}
+
+void Evaluator::apply_top() {
+    OperatorId op = ops_.pop();
+    if (is_unary(op)) {
+        if (values_.size() < 1) fail_expression(ERR_INVALID_EXPRESSION);
+        Variant& v = values_.top();
+        apply_operator(op, v, v);
+        return;
+    }
+    if (values_.size() < 2) fail_expression(ERR_INVALID_EXPRESSION);
+    int32_t n = values_.size();
+    apply_operator(op, values_.at(n - 2), values_.at(n - 1));
+    values_.pop();
+}
+
+bool Evaluator::incoming(OperatorId op) {
+    for (;;) {
+        switch (kActions[ops_.top()][op]) {
+            case A_PUSH:
+                ops_.push(op);
+                ++index_;
+                lastWasOperand_ = false;
+                lastWasVariable_ = false;
+                if ((op == OP_AND || op == OP_OR) && values_.size() > 0) skip_right_operand(op);
+                return true;
+            case A_APPLY: apply_top(); continue;
+            case A_CLOSE:
+                while (ops_.top() != OP_OPEN) {
+                    if (ops_.top() == OP_END) fail_expression(ERR_UNMATCHED_CLOSE_PAREN);
+                    apply_top();
+                }
+                ops_.pop();
+                ++index_;
+                lastWasOperand_ = true;
+                lastWasVariable_ = false;
+                return true;
+            case A_FINISH:
+                if (values_.size() != 1) fail_expression(ERR_INVALID_EXPRESSION);
+                return false;
+            case A_ERROR_107: fail_expression(ERR_EXPRESSION_SYNTAX);
+            case A_ERROR_108: fail_expression(ERR_EXPRESSION_SYNTAX_2);
+            case A_ERROR_109: fail_expression(ERR_UNMATCHED_CLOSE_PAREN);
+            default: ++index_; return true;  // ignored
+        }
+    }
+}
+
+// The left operand of AND (false) or OR (true) decides: pass over the right operand without
+// evaluating it, up to a ")" or "]" that closes what was open before the operator, a ","
+// or a keyword that cannot be part of an operand at the operator's own level, or the end.
+void Evaluator::skip_right_operand(OperatorId op) {
+    Variant& left = values_.top();
+    bool decided = op == OP_AND ? !left.to_bool() : left.to_bool();
+    if (!decided) return;
+    int32_t parens = 0, brackets = 0;
+    for (;; ++index_) {
+        const Token& t = line_[index_];
+        if (index_ == stop_) break;
+        if (t.kind == TK_END) {
+            if (parens > 0) runner_.fail(ERR_INVALID_EXPRESSION, t.column);
+            break;
+        }
+        bool outside = parens == 0 && brackets == 0;
+        if (t.kind == TK_OPEN_PAREN) ++parens;
+        else if (t.kind == TK_CLOSE_PAREN) {
+            if (parens == 0) break;
+            --parens;
+        } else if (t.kind == TK_OPEN_BRACKET) ++brackets;
+        else if (t.kind == TK_CLOSE_BRACKET) {
+            if (brackets == 0 && parens == 0) break;
+            if (brackets > 0) --brackets;
+        } else if (outside && t.kind == TK_COMMA) break;
+        else if (outside && t.kind == TK_KEYWORD && t.i32 != KW_NOT && t.i32 != KW_TRUE && t.i32 != KW_FALSE &&
+                 t.i32 != KW_DEFAULT)
+            break;
+    }
+    left.set_bool(op == OP_OR);
+    ops_.pop();
+    lastWasOperand_ = true;
+}
+
+void Evaluator::run() {
+    for (;;) {
+        const Token& t = line_[index_];
+        if (index_ != stop_ && is_operand_token(t)) {
+            operand(t);
+            continue;
+        }
+        OperatorId op = index_ == stop_ ? OP_END : operator_of(t);
+        if (!incoming(op)) return;
+    }
+}
+
+}  // namespace
+
+void evaluate(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& result, int32_t stopIndex) {
+    Evaluator(runner, line, index, result, stopIndex).run();
+}
+
+}  // namespace wisp

@@ -1,0 +1,25 @@
+// The expression evaluator: evaluates a token line from a position into one value.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/script_runner.h"
+#include "frontend/token.h"
+#include "values/variant.h"
+
+namespace wisp {
+
+// Evaluates the expression that starts at `index`. On return `index` is the token that ended
+// it (not consumed: the stop index, the end of the line, ",", "[", "]", a keyword that cannot
+// continue an expression, ...). The caller checks that token. After a fatal error (reported
+// through runner.fail) or when the runner is stopping, throws ScriptAbort.
+// Calls of script or built-in functions that evaluate argument lists pass the matching ")"
+// as `stopIndex`; without one, a ")" that closes nothing is error 109.
+void evaluate(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& result,
+              int32_t stopIndex = -1);
+
+// Text expansion of %ENV%, $VAR$ and @MACRO@ references, each as its run-time option says.
+// Returns the text unchanged (sharing it) when nothing applies.
+WString expand_text(ScriptRunner& runner, const WString& text);
+
+}  // namespace wisp

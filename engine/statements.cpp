@@ -1,0 +1,605 @@
+// The statement executor: assignments, calls, conditionals, loops, selections, jumps, return and exit.
+//
+// Block-opening lines find their other lines by scanning forward once; the result is kept in
+// the runner's `blockShapes` for the line, so a loop that opens again does not rescan.
+#include "host/error_codes.h"
+#include "engine/statements.h"
+
+#include "engine/calls.h"
+#include "engine/declarations.h"
+#include "engine/expression.h"
+#include "engine/operators.h"
+#include "engine/script_runner.h"
+#include "engine/variable_access.h"
+#include "engine/variables.h"
+#include "frontend/keywords.h"
+#include "host/startup.h"
+#include "values/array_block.h"
+
+namespace wisp {
+
+namespace {
+
+bool is_keyword(const Token& token, int32_t keyword) { return token.kind == TK_KEYWORD && token.i32 == keyword; }
+
+void expect_end(ScriptRunner& runner, const TokenLine& line, int32_t index) {
+    if (line[index].kind != TK_END) runner.fail(ERR_UNEXPECTED_TEXT, line[index].column);
+}
+
+const TokenLine& line_tokens(ScriptRunner& runner, int32_t number) { return runner.image->tokenLines[size_t(number)]; }
+
+int32_t first_keyword(ScriptRunner& runner, int32_t number) {
+    const Token& first = line_tokens(runner, number)[0];
+    return first.kind == TK_KEYWORD ? first.i32 : -1;
+}
+
+// A conditional whose THEN is its last token opens a block.
+bool opens_if_block(const TokenLine& line) {
+    return is_keyword(line[0], KW_IF) && line.size() >= 2 && is_keyword(line[line.size() - 2], KW_THEN);
+}
+
+// ---- block shapes ----
+
+enum class ShapeKind { If, While, Do, For, Selection };
+
+struct ShapeRule {
+    int32_t openA, openB;    // keywords that open a nested block of the same kind
+    int32_t closeA, closeB;  // keywords that close it
+    int32_t branchA, branchB;  // lines recorded at depth 0 (-1: none)
+    int32_t notClosedError;
+};
+
+constexpr ShapeRule kShapeRules[] = {
+    /* If */ {KW_IF, -1, KW_END_IF, -1, KW_ELSE_IF, KW_ELSE, ERR_IF_NOT_CLOSED},
+    /* While */ {KW_WHILE, -1, KW_END_WHILE, -1, -1, -1, ERR_WHILE_NOT_CLOSED},
+    /* Do */ {KW_DO, -1, KW_UNTIL, -1, -1, -1, ERR_DO_NOT_CLOSED},
+    /* For */ {KW_FOR, -1, KW_NEXT, -1, -1, -1, ERR_FOR_NOT_CLOSED},
+    /* Selection */ {KW_SELECT, KW_SWITCH, KW_END_SELECT, KW_END_SWITCH, KW_CASE, -1, ERR_SELECT_NOT_CLOSED},
+};
+
+const BlockShape& block_shape(ScriptRunner& runner, int32_t start, ShapeKind kind) {
+    if (runner.blockShapes.size() <= size_t(start)) runner.blockShapes.resize(size_t(runner.image->line_count()) + 2);
+    BlockShape& shape = runner.blockShapes[size_t(start)];
+    if (shape.endLine != 0) return shape;
+    const ShapeRule& rule = kShapeRules[int(kind)];
+    int32_t depth = 0;
+    for (int32_t number = start + 1; number <= runner.image->line_count(); ++number) {
+        int32_t keyword = first_keyword(runner, number);
+        if (keyword < 0) continue;
+        if (keyword == rule.openA || keyword == rule.openB) {
+            if (kind != ShapeKind::If || opens_if_block(line_tokens(runner, number))) ++depth;
+        } else if (keyword == rule.closeA || keyword == rule.closeB) {
+            if (depth == 0) {
+                shape.endLine = number;
+                return shape;
+            }
+            --depth;
+        } else if (depth == 0 && (keyword == rule.branchA || keyword == rule.branchB)) {
+            shape.branchLines.push_back(number);
+        }
+    }
+    shape.branchLines.clear();
+    runner.fail(rule.notClosedError, -1);
+}
+
+ControlBlock& push_block(ScriptRunner& runner, BlockKind kind, int32_t start, int32_t end) {
+    ControlBlock& block = runner.blocks.emplace_back();
+    block.kind = kind;
+    block.startLine = start;
+    block.endLine = end;
+    return block;
+}
+
+// The innermost block of the running function, which the closing line expects to be of `kind`.
+ControlBlock& top_block(ScriptRunner& runner, int32_t errorCode) {
+    if (runner.blocks.size() <= runner.blockBase) runner.fail(errorCode, -1);
+    return runner.blocks.back();
+}
+
+bool is_loop(BlockKind kind) { return kind == BLOCK_WHILE || kind == BLOCK_DO || kind == BLOCK_FOR; }
+
+bool condition(ScriptRunner& runner, const TokenLine& line, int32_t& index) {
+    Variant value;
+    evaluate(runner, line, index, value);
+    return value.to_bool();
+}
+
+// ---- assignment ----
+
+OperatorId compound_operator(TokenKind kind) {
+    switch (kind) {
+        case TK_PLUS_ASSIGN: return OP_ADD;
+        case TK_MINUS_ASSIGN: return OP_SUBTRACT;
+        case TK_SLASH_ASSIGN: return OP_DIVIDE;
+        case TK_STAR_ASSIGN: return OP_MULTIPLY;
+        case TK_AMPERSAND_ASSIGN: return OP_CONCAT;
+        default: return OP_END;
+    }
+}
+
+void assignment(ScriptRunner& runner, const TokenLine& line) {
+    const Token& name = line[0];
+    uint32_t flags = 0;
+    Variant* target = runner.variables->find(LOOKUP_AUTO, name, &flags);
+    if (target && (flags & VAR_CONST)) runner.fail(ERR_ASSIGN_TO_CONSTANT, name.column);
+    int32_t index = 1;
+    if (target && line[1].kind == TK_OPEN_BRACKET) {
+        index = 0;
+        target = select_variable_for_write(runner, line, index, LOOKUP_AUTO, false, &flags);
+    } else if (line[1].kind == TK_OPEN_BRACKET) {
+        runner.fail(ERR_UNDECLARED_VARIABLE, name.column);
+    }
+    if (line[index].kind == TK_MEMBER || (target && target->is(VariantKind::ComVariant))) {
+        if (!target || !target->is(VariantKind::ComVariant)) runner.fail(ERR_NOT_AN_OBJECT, line[index].column);
+        runner.fail(ERR_NOT_AVAILABLE, line[index].column);  // automation objects arrive with COM
+    }
+    const Token& sign = line[index];
+    OperatorId op = compound_operator(sign.kind);
+    if (sign.kind != TK_EQUAL && op == OP_END) runner.fail(ERR_ASSIGNMENT_EXPECTED, sign.column);
+    ++index;
+    Variant value;
+    evaluate(runner, line, index, value);
+    expect_end(runner, line, index);
+    if (!target) {
+        if (op != OP_END || runner.options.mustDeclare) runner.fail(ERR_UNDECLARED_VARIABLE, name.column);
+        runner.variables->set(LOOKUP_AUTO, 0, value, name);
+        return;
+    }
+    if (op == OP_END) *target = std::move(value);
+    else apply_operator(op, *target, value);
+}
+
+// ---- conditionals ----
+
+void one_line_if(ScriptRunner& runner, const TokenLine& line, int32_t thenIndex, int32_t& nextLine) {
+    // The action after THEN runs as a line of its own; the copy is made once per script line.
+    bool cached = runner.currentLine >= 1 && runner.currentLine <= runner.image->line_count() &&
+                  &line == &line_tokens(runner, runner.currentLine);
+    TokenLine local;
+    TokenLine* action = &local;
+    if (cached) {
+        if (runner.actionLines.size() <= size_t(runner.currentLine))
+            runner.actionLines.resize(size_t(runner.image->line_count()) + 2);
+        action = &runner.actionLines[size_t(runner.currentLine)];
+    }
+    if (action->tokens.empty()) action->tokens.assign(line.tokens.begin() + thenIndex + 1, line.tokens.end());
+    execute_statement(runner, *action, nextLine);
+}
+
+void if_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine) {
+    int32_t index = 1;
+    bool taken = condition(runner, line, index);
+    if (!is_keyword(line[index], KW_THEN)) runner.fail(ERR_MISSING_THEN, line[index].column);
+    if (line[index + 1].kind != TK_END) {
+        if (taken) one_line_if(runner, line, index, nextLine);
+        return;
+    }
+    int32_t start = runner.currentLine;
+    const BlockShape& shape = block_shape(runner, start, ShapeKind::If);
+    int32_t chosen = taken ? start + 1 : 0;
+    bool elseSeen = false;
+    for (int32_t branch : shape.branchLines) {
+        const TokenLine& branchLine = line_tokens(runner, branch);
+        runner.currentLine = branch;
+        if (elseSeen) runner.fail(ERR_ELSE_TWICE, branchLine[0].column);
+        if (is_keyword(branchLine[0], KW_ELSE)) {
+            elseSeen = true;
+            if (!chosen) chosen = branch + 1;
+        } else if (!chosen) {
+            int32_t at = 1;
+            bool branchTaken = condition(runner, branchLine, at);
+            if (!is_keyword(branchLine[at], KW_THEN)) runner.fail(ERR_MISSING_THEN, branchLine[at].column);
+            expect_end(runner, branchLine, at + 1);
+            if (branchTaken) chosen = branch + 1;
+        }
+    }
+    runner.currentLine = start;
+    push_block(runner, BLOCK_IF, start, shape.endLine);
+    nextLine = chosen ? chosen : shape.endLine;
+}
+
+// ---- loops ----
+
+void while_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine) {
+    int32_t index = 1;
+    bool running = condition(runner, line, index);
+    expect_end(runner, line, index);
+    int32_t start = runner.currentLine;
+    const BlockShape& shape = block_shape(runner, start, ShapeKind::While);
+    if (running) push_block(runner, BLOCK_WHILE, start, shape.endLine);
+    else nextLine = shape.endLine + 1;
+}
+
+void end_while(ScriptRunner& runner, int32_t& nextLine) {
+    ControlBlock& block = top_block(runner, ERR_ENDWHILE_UNMATCHED);
+    int32_t here = runner.currentLine, start = block.startLine;
+    // The condition is the WHILE line's: errors in it name that line.
+    runner.currentLine = start;
+    const TokenLine& header = line_tokens(runner, start);
+    int32_t index = 1;
+    bool running = condition(runner, header, index);
+    expect_end(runner, header, index);
+    runner.currentLine = here;
+    if (running) {
+        nextLine = start + 1;
+    } else {
+        runner.blocks.pop_back();
+    }
+}
+
+void until_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine) {
+    ControlBlock& block = top_block(runner, ERR_UNTIL_UNMATCHED);
+    int32_t start = block.startLine;
+    int32_t index = 1;
+    bool done = condition(runner, line, index);
+    expect_end(runner, line, index);
+    if (done) runner.blocks.pop_back();
+    else nextLine = start + 1;
+}
+
+bool counted_loop_runs(const Variant& variable, const Variant& limit, const Variant& step) {
+    static const Variant zero = [] { Variant v; v.set_double(0.0); return v; }();
+    return less(step, zero) ? !less(variable, limit) : !less(limit, variable);
+}
+
+// The loop variable: a local (created as Int32 0), or an element of it.
+Variant* loop_variable(ScriptRunner& runner, const TokenLine& line, int32_t& index) {
+    const Token& name = line[1];
+    if (name.kind != TK_VARIABLE) runner.fail(ERR_FOR_SYNTAX, name.column);
+    uint32_t flags = 0;
+    Variant* variable = runner.variables->find(LOOKUP_LOCAL, name, &flags);
+    if (!variable) variable = runner.variables->set(LOOKUP_LOCAL, 0, Variant::from_int32(0), name);
+    if (flags & VAR_CONST) runner.fail(ERR_ASSIGN_TO_CONSTANT, name.column);
+    index = 2;
+    if (variable->is_array() && line[2].kind == TK_OPEN_BRACKET) {
+        index = 1;
+        variable = select_variable_for_write(runner, line, index, LOOKUP_LOCAL, true, &flags);
+    }
+    return variable;
+}
+
+void collection_loop(ScriptRunner& runner, const TokenLine& line, int32_t index, Variant* variable,
+                     int32_t& nextLine) {
+    int32_t start = runner.currentLine;
+    int32_t at = index + 1;
+    Variant collection;
+    evaluate(runner, line, at, collection);
+    expect_end(runner, line, at);
+    const BlockShape& shape = block_shape(runner, start, ShapeKind::For);
+    if (collection.is(VariantKind::ComVariant)) runner.fail(ERR_NOT_AVAILABLE, line[index + 1].column);
+    if (!collection.is_array()) runner.fail(ERR_NOT_AN_OBJECT, line[index + 1].column);
+    const int32_t first[] = {0};
+    Variant* element = array_dimension(collection, 1) >= 1 ? array_element(collection, first, true) : nullptr;
+    if (!element) {
+        variable->set_text(WString());
+        nextLine = shape.endLine + 1;
+        return;
+    }
+    *variable = *element;
+    ControlBlock& block = push_block(runner, BLOCK_FOR, start, shape.endLine);
+    block.collection = true;
+    block.loopVariable = variable;
+    block.limit = std::move(collection);
+    block.step.set_int32(0);
+}
+
+void for_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine) {
+    int32_t index = 0;
+    Variant* variable = loop_variable(runner, line, index);
+    if (is_keyword(line[index], KW_IN)) {
+        collection_loop(runner, line, index, variable, nextLine);
+        return;
+    }
+    if (line[index].kind != TK_EQUAL) runner.fail(ERR_FOR_SYNTAX, line[index].column);
+    ++index;
+    Variant first, limit, step;
+    evaluate(runner, line, index, first);
+    if (!is_keyword(line[index], KW_TO)) runner.fail(ERR_FOR_SYNTAX, line[index].column);
+    *variable = std::move(first);
+    ++index;
+    evaluate(runner, line, index, limit);
+    if (is_keyword(line[index], KW_STEP)) {
+        ++index;
+        evaluate(runner, line, index, step);
+    } else {
+        step.set_int32(1);
+    }
+    expect_end(runner, line, index);
+    if (variable->is_string()) variable->set_double(variable->to_double());
+    if (limit.is_string()) limit.set_double(limit.to_double());
+    int32_t start = runner.currentLine;
+    const BlockShape& shape = block_shape(runner, start, ShapeKind::For);
+    if (!counted_loop_runs(*variable, limit, step)) {
+        nextLine = shape.endLine + 1;
+        return;
+    }
+    ControlBlock& block = push_block(runner, BLOCK_FOR, start, shape.endLine);
+    block.loopVariable = variable;
+    block.limit = std::move(limit);
+    block.step = std::move(step);
+}
+
+void next_statement(ScriptRunner& runner, int32_t& nextLine) {
+    ControlBlock& block = top_block(runner, ERR_NEXT_UNMATCHED);
+    bool again;
+    if (block.collection) {
+        int32_t position = block.step.int32_payload();
+        again = position < array_dimension(block.limit, 1) - 1;
+        if (again) {
+            block.step.set_int32(++position);
+            Variant* element = array_element_at(block.limit, position, true);
+            if (element) *block.loopVariable = *element;
+            else block.loopVariable->set_text(WString());
+        }
+    } else {
+        apply_operator(OP_ADD, *block.loopVariable, block.step);
+        again = counted_loop_runs(*block.loopVariable, block.limit, block.step);
+    }
+    if (again) nextLine = block.startLine + 1;
+    else runner.blocks.pop_back();
+}
+
+// BREAK and CONTINUE with an optional level count.
+void loop_jump(ScriptRunner& runner, const TokenLine& line, bool leave, int32_t& nextLine) {
+    int32_t levels = 1;
+    if (line[1].kind != TK_END) {
+        int32_t index = 1;
+        Variant value;
+        evaluate(runner, line, index, value);
+        expect_end(runner, line, index);
+        levels = value.to_int32();
+    }
+    if (levels <= 0) return;
+    for (;;) {
+        if (runner.blocks.size() <= runner.blockBase) runner.fail(ERR_LOOP_JUMP_OUTSIDE, -1);
+        ControlBlock& block = runner.blocks.back();
+        if (is_loop(block.kind) && --levels == 0) {
+            if (leave) {
+                nextLine = block.endLine + 1;
+                runner.blocks.pop_back();
+            } else {
+                nextLine = block.endLine;
+            }
+            return;
+        }
+        runner.blocks.pop_back();
+    }
+}
+
+// ---- selections ----
+
+void select_statement(ScriptRunner& runner, int32_t& nextLine) {
+    int32_t start = runner.currentLine;
+    const BlockShape& shape = block_shape(runner, start, ShapeKind::Selection);
+    if (shape.branchLines.empty()) runner.fail(ERR_SELECT_NOT_CLOSED, -1);
+    int32_t chosen = 0;
+    for (int32_t branch : shape.branchLines) {
+        const TokenLine& caseLine = line_tokens(runner, branch);
+        runner.currentLine = branch;
+        int32_t index = 1;
+        if (is_keyword(caseLine[1], KW_ELSE)) {
+            expect_end(runner, caseLine, 2);
+            chosen = branch;
+            break;
+        }
+        bool taken = condition(runner, caseLine, index);
+        expect_end(runner, caseLine, index);
+        if (taken) {
+            chosen = branch;
+            break;
+        }
+    }
+    runner.currentLine = start;
+    push_block(runner, BLOCK_SELECT, start, shape.endLine);
+    nextLine = chosen ? chosen + 1 : shape.endLine;
+}
+
+// Whether a case list matches the switch value: items "expr" or "expr TO expr", comma-separated.
+bool case_matches(ScriptRunner& runner, const TokenLine& caseLine, const Variant& value) {
+    int32_t index = 1;
+    for (;;) {
+        Variant low;
+        evaluate(runner, caseLine, index, low);
+        bool match;
+        if (is_keyword(caseLine[index], KW_TO)) {
+            ++index;
+            Variant high;
+            evaluate(runner, caseLine, index, high);
+            match = !less(value, low) && !less(high, value);
+        } else {
+            match = equal(value, low);
+        }
+        if (match) return true;
+        if (caseLine[index].kind != TK_COMMA) break;
+        ++index;
+    }
+    expect_end(runner, caseLine, index);
+    return false;
+}
+
+void switch_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine) {
+    if (line[1].kind == TK_END) runner.fail(ERR_INVALID_EXPRESSION, line[1].column);
+    int32_t index = 1;
+    Variant value;
+    evaluate(runner, line, index, value);
+    expect_end(runner, line, index);
+    int32_t start = runner.currentLine;
+    const BlockShape& shape = block_shape(runner, start, ShapeKind::Selection);
+    if (shape.branchLines.empty()) runner.fail(ERR_SELECT_NOT_CLOSED, -1);
+    int32_t chosen = 0;
+    for (int32_t branch : shape.branchLines) {
+        const TokenLine& caseLine = line_tokens(runner, branch);
+        runner.currentLine = branch;
+        if (is_keyword(caseLine[1], KW_ELSE)) {
+            expect_end(runner, caseLine, 2);
+            chosen = branch;
+            break;
+        }
+        if (case_matches(runner, caseLine, value)) {
+            chosen = branch;
+            break;
+        }
+    }
+    runner.currentLine = start;
+    push_block(runner, BLOCK_SWITCH, start, shape.endLine);
+    nextLine = chosen ? chosen + 1 : shape.endLine;
+}
+
+void fall_through(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine) {
+    expect_end(runner, line, 1);
+    for (;;) {
+        if (runner.blocks.size() <= runner.blockBase) runner.fail(ERR_FALLTHROUGH_OUTSIDE, line[0].column);
+        BlockKind kind = runner.blocks.back().kind;
+        if (kind == BLOCK_SELECT || kind == BLOCK_SWITCH) break;
+        runner.blocks.pop_back();
+    }
+    ControlBlock& block = runner.blocks.back();
+    const BlockShape& shape = block_shape(runner, block.startLine, ShapeKind::Selection);
+    for (int32_t branch : shape.branchLines) {
+        if (branch > runner.currentLine) {
+            nextLine = branch + 1;
+            return;
+        }
+    }
+    nextLine = block.endLine + 1;
+    runner.blocks.pop_back();
+}
+
+// ---- with, return, exit, function lines ----
+
+void with_statement(ScriptRunner& runner, const TokenLine& line) {
+    if (runner.withObject.is(VariantKind::ComVariant)) runner.fail(ERR_WITH_NESTED, line[0].column);
+    if (line[1].kind != TK_VARIABLE) runner.fail(ERR_WITH_NEEDS_OBJECT, line[1].column);
+    int32_t index = 1;
+    Variant object;
+    read_variable(runner, line, index, object);
+    if (!object.is(VariantKind::ComVariant)) runner.fail(ERR_WITH_NEEDS_OBJECT, line[1].column);
+    expect_end(runner, line, index);
+    runner.withObject = std::move(object);
+}
+
+void return_statement(ScriptRunner& runner, const TokenLine& line) {
+    if (!runner.variables->in_function()) runner.fail(ERR_KEYWORD_CANNOT_START, -1);
+    runner.leaveLoop = true;  // also when the value fails
+    if (line[1].kind == TK_END) return;
+    int32_t index = 1;
+    Variant value;
+    evaluate(runner, line, index, value);
+    CallFrame& frame = runner.frame();
+    frame.returnValue = std::move(value);
+    frame.returned = true;
+    expect_end(runner, line, index);
+}
+
+void exit_statement(ScriptRunner& runner, const TokenLine& line) {
+    StartupState& start = startup_state();
+    start.exitReason = EXIT_BY_STATEMENT;
+    if (line[1].kind != TK_END) {
+        int32_t index = 1;
+        Variant code;
+        try {
+            evaluate(runner, line, index, code);
+        } catch (const ScriptAbort&) {
+            runner.state = RS_TERMINATING;
+            throw;
+        }
+        expect_end(runner, line, index);
+        start.exitCode = code.to_int32();
+        if (runner.options.errorExitCode && start.exitCode >= 0x7FFFF000)
+            runner.report_runtime_error(ERR_EXIT_CODE_RESERVED, line[1].column);
+    }
+    runner.state = RS_TERMINATING;
+}
+
+void function_line(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine) {
+    const UserFunction* function = runner.find_function(line[1].text);
+    if (function) nextLine = function->endLine + 1;
+}
+
+void keyword_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine) {
+    switch (line[0].i32) {
+        case KW_IF: if_statement(runner, line, nextLine); break;
+        case KW_ELSE:
+        case KW_ELSE_IF: {
+            ControlBlock& block = top_block(runner, ERR_ELSE_OUTSIDE_IF);
+            nextLine = block.endLine + 1;
+            runner.blocks.pop_back();
+            break;
+        }
+        case KW_END_IF:
+            top_block(runner, ERR_ENDIF_UNMATCHED);
+            runner.blocks.pop_back();
+            break;
+        case KW_END_SELECT:
+        case KW_END_SWITCH:
+            top_block(runner, ERR_ENDSELECT_UNMATCHED);
+            runner.blocks.pop_back();
+            break;
+        case KW_WHILE: while_statement(runner, line, nextLine); break;
+        case KW_END_WHILE: end_while(runner, nextLine); break;
+        case KW_DO: {
+            int32_t start = runner.currentLine;
+            push_block(runner, BLOCK_DO, start, block_shape(runner, start, ShapeKind::Do).endLine);
+            break;
+        }
+        case KW_UNTIL: until_statement(runner, line, nextLine); break;
+        case KW_FOR: for_statement(runner, line, nextLine); break;
+        case KW_NEXT: next_statement(runner, nextLine); break;
+        case KW_BREAK_LOOP: loop_jump(runner, line, true, nextLine); break;
+        case KW_NEXT_ITERATION: loop_jump(runner, line, false, nextLine); break;
+        case KW_SELECT: select_statement(runner, nextLine); break;
+        case KW_SWITCH: switch_statement(runner, line, nextLine); break;
+        case KW_CASE: nextLine = top_block(runner, ERR_CASE_OUTSIDE).endLine; break;
+        case KW_FALL_THROUGH: fall_through(runner, line, nextLine); break;
+        case KW_DECLARE:
+        case KW_REDECLARE:
+        case KW_LOCAL:
+        case KW_GLOBAL:
+        case KW_CONST:
+        case KW_STATIC:
+        case KW_ENUM:
+            execute_declaration(runner, line, 0);
+            break;
+        case KW_FUNCTION: function_line(runner, line, nextLine); break;
+        case KW_END_FUNCTION: runner.leaveLoop = true; break;
+        case KW_RETURN: return_statement(runner, line); break;
+        case KW_EXIT: exit_statement(runner, line); break;
+        case KW_WITH: with_statement(runner, line); break;
+        case KW_END_WITH:
+            expect_end(runner, line, 1);
+            runner.withObject.set_text(WString());
+            break;
+        default: runner.fail(ERR_KEYWORD_CANNOT_START, -1);
+    }
+}
+
+}  // namespace
+
+void execute_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine) {
+    const Token& first = line[0];
+    switch (first.kind) {
+        case TK_KEYWORD: keyword_statement(runner, line, nextLine); break;
+        case TK_BUILTIN: {
+            int32_t index = 0;
+            Variant result;
+            call_builtin(runner, line, index, result);
+            expect_end(runner, line, index);
+            break;
+        }
+        case TK_VARIABLE: assignment(runner, line); break;
+        case TK_USER_FUNCTION: {
+            int32_t index = 0;
+            Variant result;
+            evaluate(runner, line, index, result);
+            expect_end(runner, line, index);
+            break;
+        }
+        case TK_MEMBER:
+            if (!runner.withObject.is(VariantKind::ComVariant)) runner.fail(ERR_MEMBER_OUTSIDE_WITH, first.column);
+            runner.fail(ERR_NOT_AVAILABLE, first.column);  // automation objects arrive with COM
+        case TK_END: break;
+        default: runner.fail(ERR_ILLEGAL_TEXT, first.column);
+    }
+}
+
+}  // namespace wisp

@@ -1,0 +1,147 @@
+// Calls of script-defined functions: arguments by value and by reference, defaults, the call frame.
+#include "host/error_codes.h"
+#include "engine/call_arguments.h"
+#include "engine/calls.h"
+#include "engine/expression.h"
+#include "engine/operators.h"
+#include "engine/script_runner.h"
+#include "engine/variable_access.h"
+#include "engine/variables.h"
+
+namespace wisp {
+
+namespace {
+
+// Pops the local scope of a call however the call ends.
+struct ScopeGuard {
+    Variables& variables;
+    explicit ScopeGuard(Variables& v, int32_t functionLine) : variables(v) { v.push_local_scope(functionLine); }
+    ~ScopeGuard() { variables.pop_local_scope(); }
+};
+
+// The default of parameter k as a line of its own: the sign, the literal and the end.
+const TokenLine& default_line(ScriptRunner& runner, const UserFunction& function, size_t k) {
+    size_t slot = size_t(&function - runner.image->functions.functions.data());
+    if (runner.defaultLines.size() <= slot) runner.defaultLines.resize(runner.image->functions.functions.size());
+    std::vector<TokenLine>& lines = runner.defaultLines[slot];
+    if (lines.empty()) {
+        lines.resize(function.params.size());
+        for (size_t i = 0; i < function.params.size(); ++i) {
+            const UserParameter& p = function.params[i];
+            if (!p.hasDefault) continue;
+            std::vector<Token>& tokens = lines[i].tokens;
+            if (p.negateDefault) {
+                Token minus;
+                minus.kind = TK_MINUS;
+                minus.column = p.defaultToken.column;
+                tokens.push_back(minus);
+            }
+            tokens.push_back(p.defaultToken);
+            Token end;
+            end.kind = TK_END;
+            end.column = p.defaultToken.column;
+            tokens.push_back(end);
+        }
+    }
+    return lines[k];
+}
+
+// The header's variable tokens are the parameters in order.
+void parameter_tokens(const TokenLine& header, std::vector<const Token*>& out) {
+    out.clear();
+    for (int32_t i = 3; i < header.size(); ++i)
+        if (header[i].kind == TK_VARIABLE) out.push_back(&header[i]);
+}
+
+// One by-reference argument: the variable (or element) at `index`, as a Reference.
+void reference_argument(ScriptRunner& runner, const TokenLine& line, int32_t& index, int32_t close,
+                        const UserParameter& parameter, Variant& argument) {
+    const Token& name = line[index];
+    uint32_t flags = 0;
+    if (!runner.variables->find(LOOKUP_AUTO, name, &flags)) runner.fail(ERR_UNDECLARED_VARIABLE, name.column);
+    if ((flags & VAR_CONST) && !parameter.isConst) runner.fail(ERR_CONSTANT_BY_REFERENCE, name.column);
+    Variant* target = select_variable_for_write(runner, line, index, LOOKUP_AUTO, false, &flags);
+    if (!target) runner.fail(ERR_UNDECLARED_VARIABLE, name.column);
+    if (index != close && line[index].kind != TK_COMMA) runner.fail(ERR_ARGUMENT_LIST, line[index].column);
+    argument.set_reference(target);
+}
+
+// A name that is no script function: its arguments are evaluated, then the plug-ins are asked.
+void call_unknown(ScriptRunner& runner, const TokenLine& line, int32_t& index) {
+    ArgumentList args(runner);
+    int32_t close = 0;
+    evaluate_arguments(runner, line, index, args, close);
+    runner.fail(ERR_UNKNOWN_FUNCTION, line[index].column);
+}
+
+}  // namespace
+
+void call_function(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& result) {
+    const Token& name = line[index];
+    const UserFunction* found = runner.find_function(name.text);
+    if (!found) {
+        call_unknown(runner, line, index);
+        return;
+    }
+    const UserFunction& function = *found;
+    int32_t open = index + 1;
+    if (line[open].kind != TK_OPEN_PAREN) runner.fail(ERR_ARGUMENT_LIST, name.column);
+    int32_t close = matching_close(line, open);
+    if (close < 0) runner.fail(ERR_ARGUMENT_LIST, name.column);
+
+    // Arguments, one per parameter while both remain.
+    ArgumentList args(runner);
+    int32_t at = open + 1;
+    while (at != close && args.size() < function.maxParams) {
+        const UserParameter& parameter = function.params[size_t(args.size())];
+        Variant& argument = args.add();
+        if (parameter.byReference && line[at].kind == TK_VARIABLE)
+            reference_argument(runner, line, at, close, parameter, argument);
+        else
+            evaluate(runner, line, at, argument, close);
+        if (at == close) break;
+        if (line[at].kind != TK_COMMA || at + 1 == close) runner.fail(ERR_ARGUMENT_LIST, line[at].column);
+        ++at;
+    }
+    int32_t count = args.size();
+    if (count < function.minParams || at != close) runner.fail(ERR_ARGUMENT_COUNT, name.column);
+
+    // Parameters become locals of the new scope.
+    const TokenLine& header = runner.image->tokenLines[size_t(function.headerLine)];
+    std::vector<const Token*>& names = runner.parameterScratch;
+    parameter_tokens(header, names);
+    ScopeGuard scope(*runner.variables, function.headerLine);
+    for (int32_t k = 0; k < function.maxParams; ++k) {
+        const UserParameter& parameter = function.params[size_t(k)];
+        uint32_t flags = VAR_PARAM | (parameter.isConst ? VAR_CONST : 0);
+        const Token& parameterName = *names[size_t(k)];
+        if (k >= count) {
+            const TokenLine& fallback = default_line(runner, function, size_t(k));
+            int32_t position = 0;
+            Variant value;
+            evaluate(runner, fallback, position, value);
+            runner.variables->set(LOOKUP_LOCAL, flags, value, parameterName);
+        } else if (Variant* target = args[k].reference()) {
+            runner.variables->bind_alias(parameter.name, target, flags, LOOKUP_LOCAL);
+        } else {
+            runner.variables->set(LOOKUP_LOCAL, flags, args[k], parameterName);
+        }
+    }
+
+    int32_t savedArgCount = runner.argCount;
+    runner.argCount = count;
+    runner.call_script_function(function.headerLine + 1, false, &result, true);
+    runner.argCount = savedArgCount;
+    index = close + 1;
+    if (runner.state == RS_TERMINATING) throw ScriptAbort();
+}
+
+bool run_function_body(ScriptRunner& runner, const UserFunction& function, bool withLocalScope, Variant* result) {
+    int32_t savedArgCount = runner.argCount;
+    runner.argCount = 0;
+    bool returned = runner.call_script_function(function.headerLine + 1, withLocalScope, result);
+    runner.argCount = savedArgCount;
+    return returned;
+}
+
+}  // namespace wisp

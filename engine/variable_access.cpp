@@ -1,0 +1,45 @@
+// Variables in statements and expressions: operand reads, write targets and subscripts.
+#include "engine/variable_access.h"
+
+#include "engine/arrays.h"
+#include "engine/expression.h"
+#include "host/error_codes.h"
+
+namespace wisp {
+
+void read_variable(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& out) {
+    const Token& name = line[index];
+    Variant* v = runner.variables->find(LOOKUP_AUTO, name);
+    if (!v) runner.fail(ERR_UNDECLARED_VARIABLE, name.column);
+    ++index;
+    if (line[index].kind == TK_OPEN_BRACKET) {
+        if (!v->is_array()) runner.fail(ERR_NOT_AN_ARRAY, line[index].column);
+        v = select_element(runner, line, index, *v, false);
+    }
+    out.assign(*v);
+    if (out.is_string() && (runner.options.expandEnvironment || runner.options.expandVariables)) {
+        WString expanded = expand_text(runner, out.text());
+        if (!expanded.empty()) out.set_text(std::move(expanded));
+    }
+}
+
+Variant* select_variable_for_write(ScriptRunner& runner, const TokenLine& line, int32_t& index,
+                                   LookupMode mode, bool createIfMissing, uint32_t* flags) {
+    const Token& name = line[index];
+    uint32_t found = 0;
+    Variant* v = runner.variables->find(mode, name, &found);
+    if (!v) {
+        if (!createIfMissing) return nullptr;
+        v = runner.variables->set(mode, 0, Variant::from_text(WString()), name);
+        found = 0;
+    }
+    if (flags) *flags = found;
+    ++index;
+    if (line[index].kind == TK_OPEN_BRACKET) {
+        if (!v->is_array()) runner.fail(ERR_NOT_AN_ARRAY, line[index].column);
+        v = select_element(runner, line, index, *v, true);
+    }
+    return v;
+}
+
+}  // namespace wisp

@@ -1,0 +1,210 @@
+// Variable storage: symbols, the global table, local scopes and static storage.
+#include "engine/variables.h"
+
+namespace wisp {
+
+namespace {
+
+// A variable token keeps (symbol + 1) in the low half of its payload and the index of its
+// last local entry in the high half. The tokenizer leaves the payload of variables at 0.
+int32_t cached_symbol(const Token& t) { return int32_t(uint32_t(uint64_t(t.i64))) - 1; }
+int32_t cached_hint(const Token& t) { return int32_t(uint64_t(t.i64) >> 32); }
+void store_cache(const Token& t, int32_t symbol, int32_t hint) {
+    const_cast<Token&>(t).i64 = int64_t((uint64_t(uint32_t(hint)) << 32) | uint32_t(symbol + 1));
+}
+
+uint64_t symbol_bit(int32_t symbol) { return uint64_t(1) << (uint32_t(symbol) & 63); }
+
+}  // namespace
+
+// ---- NodePool ----
+
+VarNode* NodePool::acquire() {
+    size_t chunk = size_t(count_ / kChunk);
+    if (chunk == chunks_.size()) chunks_.push_back(std::make_unique<VarNode[]>(kChunk));
+    VarNode* n = &chunks_[chunk][size_t(count_ % kChunk)];
+    ++count_;
+    n->value = &n->own;
+    n->flags = 0;
+    n->symbol = -1;
+    return n;
+}
+
+void NodePool::reset() {
+    for (int32_t i = 0; i < count_; ++i) {
+        VarNode& n = chunks_[size_t(i / kChunk)][size_t(i % kChunk)];
+        n.own.reset();
+        n.value = nullptr;
+    }
+    count_ = 0;
+}
+
+// ---- Variables ----
+
+size_t Variables::NameHash::operator()(const WString& s) const {
+    uint64_t h = 1469598103934665603ull;
+    for (char16_t c : s) h = (h ^ c) * 1099511628211ull;
+    return size_t(h);
+}
+
+Variables::Variables() = default;
+
+Variables::~Variables() {
+    while (depth_ > 0) pop_local_scope();
+}
+
+int32_t Variables::intern(const WString& upperName) {
+    auto it = symbols_.find(upperName);
+    if (it != symbols_.end()) return it->second;
+    int32_t s = int32_t(names_.size());
+    names_.push_back(upperName);
+    globals_.push_back(nullptr);
+    symbols_.emplace(upperName, s);
+    return s;
+}
+
+int32_t Variables::symbol_of(const WString& upperName) const {
+    auto it = symbols_.find(upperName);
+    return it == symbols_.end() ? -1 : it->second;
+}
+
+int32_t Variables::symbol_of(const Token& variable) {
+    int32_t s = cached_symbol(variable);
+    if (s >= 0 && size_t(s) < names_.size() && names_[size_t(s)] == variable.text) return s;
+    s = intern(variable.text);
+    store_cache(variable, s, 0);
+    return s;
+}
+
+VarNode* Variables::local_node(int32_t symbol, const Token* token) {
+    LocalScope* sc = scope();
+    if (!(sc->mask & symbol_bit(symbol))) return nullptr;
+    std::vector<VarNode*>& e = sc->entries;
+    if (token) {
+        int32_t h = cached_hint(*token);
+        if (h >= 0 && size_t(h) < e.size() && e[size_t(h)]->symbol == symbol) return e[size_t(h)];
+    }
+    for (size_t i = 0; i < e.size(); ++i) {
+        if (e[i]->symbol == symbol) {
+            if (token) store_cache(*token, symbol, int32_t(i));
+            return e[i];
+        }
+    }
+    return nullptr;
+}
+
+VarNode* Variables::find_node(LookupMode mode, int32_t symbol, const Token* token) {
+    if (symbol < 0) return nullptr;
+    if (depth_ > 0 && (mode == LOOKUP_AUTO || mode == LOOKUP_LOCAL)) {
+        VarNode* n = local_node(symbol, token);
+        if (n || mode == LOOKUP_LOCAL) return n;
+    }
+    return globals_[size_t(symbol)];
+}
+
+VarNode* Variables::create_node(LookupMode mode, int32_t symbol, uint32_t flags, const Token* token) {
+    VarNode* n;
+    if (depth_ > 0 && mode != LOOKUP_GLOBAL) {
+        LocalScope* sc = scope();
+        n = sc->nodes.acquire();
+        sc->mask |= symbol_bit(symbol);
+        if (token) store_cache(*token, symbol, int32_t(sc->entries.size()));
+        sc->entries.push_back(n);
+    } else {
+        n = globalNodes_.acquire();
+        globals_[size_t(symbol)] = n;
+    }
+    n->symbol = symbol;
+    n->flags = flags & VAR_STORED_FLAGS;
+    return n;
+}
+
+VarNode* Variables::static_node(const WString& key, bool create) {
+    auto it = statics_.find(key);
+    if (it != statics_.end()) return it->second;
+    if (!create) return nullptr;
+    VarNode* n = staticNodes_.acquire();
+    statics_.emplace(key, n);
+    return n;
+}
+
+// The table that set() and bind_alias() write to already holds the name.
+VarNode* Variables::node_in_target(LookupMode mode, int32_t symbol, const Token* token) {
+    if (depth_ > 0 && mode != LOOKUP_GLOBAL) return local_node(symbol, token);
+    return globals_[size_t(symbol)];
+}
+
+Variant* Variables::find(LookupMode mode, const WString& upperName, uint32_t* flags) {
+    VarNode* n = mode == LOOKUP_STATIC ? static_node(upperName, false)
+                                       : find_node(mode, symbol_of(upperName), nullptr);
+    if (!n) return nullptr;
+    if (flags) *flags = n->flags & VAR_STORED_FLAGS;
+    return n->value;
+}
+
+Variant* Variables::find(LookupMode mode, const Token& variable, uint32_t* flags) {
+    VarNode* n = find_node(mode, symbol_of(variable), &variable);
+    if (!n) return nullptr;
+    if (flags) *flags = n->flags & VAR_STORED_FLAGS;
+    return n->value;
+}
+
+Variant* Variables::set_node(LookupMode mode, uint32_t flags, const Variant& value, int32_t symbol,
+                             const Token* token) {
+    VarNode* n = node_in_target(mode, symbol, token);
+    if (n) {
+        n->value->assign(value);
+        return n->value;
+    }
+    n = create_node(mode, symbol, flags, token);
+    n->own.assign(value);
+    return n->value;
+}
+
+Variant* Variables::set(LookupMode mode, uint32_t flags, const Variant& value, const WString& upperName) {
+    if (mode == LOOKUP_STATIC) {
+        VarNode* n = statics_.count(upperName) ? statics_[upperName] : nullptr;
+        if (!n) {
+            n = static_node(upperName, true);
+            n->flags = (flags | VAR_STATIC) & VAR_STORED_FLAGS;
+        }
+        n->value->assign(value);
+        return n->value;
+    }
+    return set_node(mode, flags, value, intern(upperName), nullptr);
+}
+
+Variant* Variables::set(LookupMode mode, uint32_t flags, const Variant& value, const Token& variable) {
+    return set_node(mode, flags, value, symbol_of(variable), &variable);
+}
+
+void Variables::bind_alias(const WString& upperName, Variant* target, uint32_t flags, LookupMode where) {
+    LookupMode mode = where == LOOKUP_GLOBAL ? LOOKUP_GLOBAL : LOOKUP_LOCAL;
+    int32_t symbol = intern(upperName);
+    VarNode* n = node_in_target(mode, symbol, nullptr);
+    if (!n) {
+        n = create_node(mode, symbol, flags, nullptr);
+    }
+    n->flags |= VAR_ALIAS;
+    n->value = target;
+}
+
+void Variables::push_local_scope(int32_t functionLine) {
+    if (size_t(depth_) == scopes_.size()) scopes_.push_back(std::make_unique<LocalScope>());
+    LocalScope* sc = scopes_[size_t(depth_)].get();
+    ++depth_;
+    sc->functionLine = functionLine < 0 ? 0 : functionLine;
+    sc->entries.clear();
+    sc->mask = 0;
+}
+
+void Variables::pop_local_scope() {
+    if (depth_ == 0) return;
+    LocalScope* sc = scope();
+    sc->nodes.reset();
+    sc->entries.clear();
+    sc->mask = 0;
+    --depth_;
+}
+
+}  // namespace wisp

@@ -1,0 +1,120 @@
+// Variable storage: the global, local and static tables, scopes of script-function calls.
+//
+// Every name used as a variable is interned once as a symbol (a small integer). Globals sit in
+// a table indexed by symbol; each active call has a LocalScope, a short list of (symbol, slot)
+// entries. Values have stable addresses for as long as their table lives (globals and statics
+// until the run ends, locals until their call returns), so references, aliases and loop
+// variables may hold plain pointers. A variable token remembers its symbol and the position
+// of its local entry in the token's spare payload, so lookups on hot paths neither hash nor
+// allocate.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "frontend/token.h"
+#include "values/variant.h"
+#include "values/wstring.h"
+
+namespace wisp {
+
+enum LookupMode : int32_t {
+    LOOKUP_AUTO = 0,    // in a function: local, then global; outside: global
+    LOOKUP_LOCAL = 1,   // in a function: local only; outside: global
+    LOOKUP_GLOBAL = 2,
+    LOOKUP_STATIC = 16,
+};
+
+// VarFlags
+constexpr uint32_t VAR_ALIAS = 0x0001;   // the value is owned elsewhere
+constexpr uint32_t VAR_CONST = 0x0100;
+constexpr uint32_t VAR_PARAM = 0x0200;
+constexpr uint32_t VAR_STATIC = 0x0400;  // alias of a static-table entry
+constexpr uint32_t VAR_STORED_FLAGS = 0xFF00;
+
+// One variable: its value (owned in `own` unless VAR_ALIAS) and flags.
+struct VarNode {
+    Variant* value = nullptr;
+    uint32_t flags = 0;
+    int32_t symbol = -1;
+    Variant own;
+};
+
+// Variant slots with stable addresses, reused after reset without freeing.
+class NodePool {
+public:
+    VarNode* acquire();
+    void reset();  // releases every node's value; keeps the memory
+    int32_t size() const { return count_; }
+private:
+    static constexpr int32_t kChunk = 32;
+    std::vector<std::unique_ptr<VarNode[]>> chunks_;
+    int32_t count_ = 0;
+};
+
+// The variables of one active call of a script function.
+struct LocalScope {
+    int32_t functionLine = 0;
+    std::vector<VarNode*> entries;  // creation order
+    uint64_t mask = 0;              // bit (symbol % 64) of every entry: quick misses
+    NodePool nodes;
+};
+
+class Variables {
+public:
+    Variables();
+    ~Variables();
+    Variables(const Variables&) = delete;
+    Variables& operator=(const Variables&) = delete;
+
+    // Lookup by upper-case name; `flags` receives the stored flags (0xFF00 bits).
+    Variant* find(LookupMode mode, const WString& upperName, uint32_t* flags = nullptr);
+    // Creates or assigns (an existing variable keeps its flags). LOOKUP_STATIC adds VAR_STATIC.
+    Variant* set(LookupMode mode, uint32_t flags, const Variant& value, const WString& upperName);
+    // Points the name (local table in a function when `where` is not LOOKUP_GLOBAL, else the
+    // global table) at `target`, which stays owned by its holder.
+    void bind_alias(const WString& upperName, Variant* target, uint32_t flags, LookupMode where);
+
+    void push_local_scope(int32_t functionLine);
+    void pop_local_scope();
+    bool in_function() const { return depth_ > 0; }
+    int32_t function_line() const { return depth_ > 0 ? scopes_[size_t(depth_ - 1)]->functionLine : 0; }
+
+    // The same operations for a TK_VARIABLE token, using the lookup it caches.
+    Variant* find(LookupMode mode, const Token& variable, uint32_t* flags = nullptr);
+    Variant* set(LookupMode mode, uint32_t flags, const Variant& value, const Token& variable);
+
+    // Symbol of a name, interned on first use.
+    int32_t intern(const WString& upperName);
+    // Symbol of a name, or -1 when no variable of that name was ever created.
+    int32_t symbol_of(const WString& upperName) const;
+    int32_t symbol_of(const Token& variable);  // interns and caches
+    const WString& symbol_name(int32_t symbol) const { return names_[size_t(symbol)]; }
+
+private:
+    struct NameHash {
+        size_t operator()(const WString& s) const;
+    };
+
+    VarNode* find_node(LookupMode mode, int32_t symbol, const Token* token);
+    VarNode* local_node(int32_t symbol, const Token* token);
+    VarNode* node_in_target(LookupMode mode, int32_t symbol, const Token* token);
+    VarNode* create_node(LookupMode mode, int32_t symbol, uint32_t flags, const Token* token);
+    Variant* set_node(LookupMode mode, uint32_t flags, const Variant& value, int32_t symbol, const Token* token);
+    VarNode* static_node(const WString& key, bool create);
+    LocalScope* scope() { return depth_ > 0 ? scopes_[size_t(depth_ - 1)].get() : nullptr; }
+
+    std::unordered_map<WString, int32_t, NameHash> symbols_;
+    std::vector<WString> names_;
+    std::vector<VarNode*> globals_;  // by symbol; null: no global of that name
+    NodePool globalNodes_;
+    std::unordered_map<WString, VarNode*, NameHash> statics_;  // key: "line.NAME"
+    NodePool staticNodes_;
+    std::vector<std::unique_ptr<LocalScope>> scopes_;  // reused across calls
+    int32_t depth_ = 0;
+};
+
+}  // namespace wisp

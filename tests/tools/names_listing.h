@@ -1,0 +1,78 @@
+// docs/names.tsv as text: every script-visible spelling, one section per table.
+//
+// Rows are `kind<TAB>role<TAB>spelling`, sections in the order below, rows in table order.
+// Spellings are written as a user writes them: keywords in the upper case the keyword
+// table holds, built-ins in their documented mixed case, directives with their '#',
+// switches with their '/', variables with their '$'. Scripts may write keywords,
+// built-ins and variables in any case.
+//
+// Adding a table: write one more section function and call it from names_tsv().
+#pragma once
+
+#include <cctype>
+#include <stdexcept>
+#include <string>
+
+#include "builtins/core/builtin_list.h"
+#include "frontend/directives.h"
+#include "frontend/keywords.h"
+#include "host/startup.h"
+
+namespace wisp::names {
+
+inline void add_row(std::string& out, const char* kind, const char* role, const std::string& spelling) {
+    out += kind;
+    out += '\t';
+    out += role;
+    out += '\t';
+    out += spelling;
+    out += '\n';
+}
+
+inline void keyword_section(std::string& out) {
+#define WISP_NAMES_KEYWORD(id, role, spelling) add_row(out, "keyword", #role, spelling);
+    WISP_KEYWORDS(WISP_NAMES_KEYWORD)
+#undef WISP_NAMES_KEYWORD
+}
+
+inline void builtin_section(std::string& out) {
+#define WISP_NAMES_BUILTIN(row, role, spelling, minArgs, maxArgs, group) add_row(out, "builtin", #role, spelling);
+    WISP_BUILTINS(WISP_NAMES_BUILTIN)
+#undef WISP_NAMES_BUILTIN
+}
+
+inline void directive_section(std::string& out) {
+#define WISP_NAMES_DIRECTIVE(role, spelling, length) add_row(out, "directive", #role, spelling);
+    WISP_DIRECTIVES(WISP_NAMES_DIRECTIVE)
+#undef WISP_NAMES_DIRECTIVE
+}
+
+inline void switch_section(std::string& out) {
+#define WISP_NAMES_SWITCH(role, spelling, consumed) add_row(out, "switch", #role, spelling);
+    WISP_SWITCHES(WISP_NAMES_SWITCH)
+#undef WISP_NAMES_SWITCH
+}
+
+// The predefined variables: documented case, checked against the names the start-up sets.
+inline void variable_section(std::string& out) {
+    auto add = [&](const char* role, const std::string& spelling, const char* upperName) {
+        std::string upper;
+        for (char c : spelling.substr(1)) upper += char(std::toupper(static_cast<unsigned char>(c)));
+        if (upper != upperName) throw std::logic_error("variable spelling out of step: " + spelling);
+        add_row(out, "variable", role, spelling);
+    };
+    add("var_cmdline_raw_text", "$ArgsText", kCommandLineTextName);
+    add("var_cmdline_args", "$Args", kCommandLineArgsName);
+}
+
+inline std::string names_tsv() {
+    std::string out;
+    keyword_section(out);
+    builtin_section(out);
+    directive_section(out);
+    switch_section(out);
+    variable_section(out);
+    return out;
+}
+
+}  // namespace wisp::names

@@ -1,0 +1,47 @@
+// docs/names.tsv must match the spelling tables (tools/gen-names rewrites it).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "tests/tools/names_listing.h"
+
+namespace wisp {
+namespace {
+
+std::string names_file_path() {
+    std::string here = __FILE__;  // .../tests/unit/test_names.cpp
+    std::string path = here.substr(0, here.rfind("tests")) + "docs/names.tsv";
+#ifdef _WIN32
+    if (path[0] == '/') path.insert(0, "Z:");  // the build tree seen from Wine
+#endif
+    return path;
+}
+
+TEST(Names, FileIsCurrent) {
+    std::ifstream in(names_file_path(), std::ios::binary);
+    ASSERT_TRUE(in) << names_file_path();
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_TRUE(text.str() == names::names_tsv()) << "docs/names.tsv is out of date: run tools/gen-names";
+}
+
+TEST(Names, EverySpellingOnceAndEveryRowWellFormed) {
+    std::istringstream rows(names::names_tsv());
+    std::set<std::string> seen;
+    std::string row;
+    while (std::getline(rows, row)) {
+        size_t a = row.find('\t'), b = row.find('\t', a + 1);
+        ASSERT_NE(b, std::string::npos) << row;
+        ASSERT_EQ(row.find('\t', b + 1), std::string::npos) << row;
+        std::string spelling = row.substr(b + 1);
+        for (char& c : spelling) c = char(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(seen.insert(spelling).second) << "spelled twice: " << row;
+    }
+    EXPECT_EQ(seen.size(), 43u + 396u + kDirectiveCount + 4u + 2u);
+}
+
+}  // namespace
+}  // namespace wisp

@@ -1,0 +1,110 @@
+// WString and ByteString: sharing, copy on first change, sizing, growth and editing edges.
+#include <gtest/gtest.h>
+
+#include "values/wstring.h"
+
+namespace wisp {
+namespace {
+
+std::string u8(const WString& s) { return to_utf8(s); }
+
+TEST(WString, CopiesShareUntilChanged) {
+    WString a(u"hello");
+    WString b = a;
+    EXPECT_EQ(a.c_str(), b.c_str());
+    EXPECT_EQ(a.share_count(), 2);
+
+    b.append(u" world");
+    EXPECT_EQ(u8(a), "hello");
+    EXPECT_EQ(u8(b), "hello world");
+    EXPECT_EQ(a.share_count(), 1);
+
+    struct Edit { const char* name; void (*change)(WString&); const char* result; };
+    const Edit edits[] = {
+        {"write", [](WString& s) { *s.mutable_data(1) = u'E'; }, "hEllo"},
+        {"erase", [](WString& s) { s.erase(1, 2); }, "hlo"},
+        {"insert", [](WString& s) { s.insert(0, u">", 1); }, ">hello"},
+        {"resize", [](WString& s) { s.resize(2); }, "he"},
+        {"clear", [](WString& s) { s.clear(); }, ""},
+    };
+    for (const Edit& e : edits) {
+        WString copy = a;
+        e.change(copy);
+        EXPECT_EQ(u8(copy), e.result) << e.name;
+        EXPECT_EQ(u8(a), "hello") << e.name;
+    }
+}
+
+TEST(WString, Sizing) {
+    WString empty;
+    EXPECT_EQ(empty.capacity(), 8);
+    EXPECT_EQ(empty.share_count(), 0);  // nothing allocated
+    EXPECT_EQ(empty.c_str()[0], 0);
+    EXPECT_EQ(ByteString().capacity(), 16);
+    struct Case { const char16_t* text; int32_t capacity; };
+    for (Case c : {Case{u"a", 8}, Case{u"abcdefg", 8}, Case{u"abcdefgh", 16}, Case{u"abcdefghi", 16}})
+        EXPECT_EQ(WString(c.text).capacity(), c.capacity) << u8(WString(c.text));
+}
+
+TEST(WString, AppendsGrowGeometrically) {
+    WString s;
+    int reallocations = 0;
+    const char16_t* last = nullptr;
+    for (int i = 0; i < 1000000; ++i) {
+        s.push_back(char16_t(u'a' + i % 26));
+        if (s.c_str() != last) ++reallocations, last = s.c_str();
+    }
+    EXPECT_EQ(s.length(), 1000000);
+    EXPECT_EQ(s[999999], char16_t(u'a' + 999999 % 26));
+    EXPECT_LT(reallocations, 40);
+
+    WString t(u"ab");
+    t.append(t);  // from itself
+    t.append(t.c_str() + 1, 2);
+    EXPECT_EQ(u8(t), "ababba");
+}
+
+TEST(WString, EditingEdges) {
+    struct Case { int32_t pos, count; const char* result; };
+    const Case cases[] = {
+        {0, 2, "cdef"},
+        {4, WString::npos, "abcd"},
+        {2, 100, "ab"},      // past the end: erased to the end
+        {6, 1, "abcdef"},    // at the length: nothing
+        {9, 1, "abcdef"},
+        {-1, 1, "abcdef"},
+        {1, 0, "abcdef"},
+    };
+    for (const Case& c : cases) {
+        WString s(u"abcdef");
+        s.erase(c.pos, c.count);
+        EXPECT_EQ(u8(s), c.result) << c.pos << "," << c.count;
+    }
+    WString s(u"abc");
+    EXPECT_EQ(s[3], 0);
+    EXPECT_EQ(s[-1], 0);
+    EXPECT_EQ(s.mutable_data(10), s.mutable_data() + 3);  // clamped to the terminator
+    EXPECT_EQ(u8(s.substr(1)), "bc");
+    EXPECT_EQ(u8(s.substr(5)), "");
+    WString embedded(u"a\0b", 3);
+    EXPECT_EQ(embedded.length(), 3);
+    EXPECT_FALSE(embedded == WString(u"a"));
+}
+
+TEST(WString, AssignmentSharesOrReplaces) {
+    WString a(u"one"), b(u"two");
+    b = a;
+    EXPECT_EQ(b.c_str(), a.c_str());
+    WString& same = b;
+    b = same;
+    EXPECT_EQ(u8(b), "one");
+    b = u"three";  // a shared target gets its own buffer
+    EXPECT_EQ(u8(a), "one");
+    EXPECT_EQ(u8(b), "three");
+    WString moved = std::move(b);
+    EXPECT_EQ(u8(moved), "three");
+    EXPECT_TRUE(b.empty());
+}
+
+}  // namespace
+}  // namespace wisp
