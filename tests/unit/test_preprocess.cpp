@@ -151,10 +151,10 @@ TEST(Preprocess, IncludeDepth) {
     for (int files : {47, 48}) {
         SCOPED_TRACE(files);
         TempFolder folder;
+        auto name = [](int i) { return std::string("f").append(std::to_string(i)).append(".wsp"); };
         for (int i = 1; i < files; ++i)
-            folder.write("f" + std::to_string(i) + ".wsp", "l" + std::to_string(i) + "\n#include 'f" +
-                                                                std::to_string(i + 1) + ".wsp'");
-        folder.write("f" + std::to_string(files) + ".wsp", "last");
+            folder.write(name(i), std::string("l\n#include '").append(name(i + 1)).append("'"));
+        folder.write(name(files), "last");
         ScriptImage image;
         auto outcome = load_from(folder, "f1.wsp", image);
         EXPECT_EQ(outcome.ok, files == 47) << outcome.error.text;
