@@ -22,6 +22,15 @@ bool same_ignoring_case(const WString& token, const char* spelling) {
 }
 }  // namespace
 
+const char* switch_spelling(SwitchRole role) {
+    static const char* const spellings[] = {
+#define WISP_SWITCH_SPELLING(role, spelling, tokens) spelling,
+        WISP_SWITCHES(WISP_SWITCH_SPELLING)
+#undef WISP_SWITCH_SPELLING
+    };
+    return spellings[role];
+}
+
 std::vector<WString> split_command_line(const WString& tail) {
     std::vector<WString> tokens;
     int32_t i = 0, n = tail.length();
@@ -66,16 +75,16 @@ void parse_command_line(StartupState& state, const WString& tail, bool carriesCo
     auto argument = [&]() { return next < tokens.size() ? tokens[next++] : WString(); };
 
     bool scriptSwitch = false;
-    if (take("/console")) state.consoleErrors = true;
-    if (take("/echo")) state.debugEcho = true;
-    if (take("/code")) {
+    if (take(switch_spelling(switch_console_errors))) state.consoleErrors = true;
+    if (take(switch_spelling(switch_debug_echo))) state.debugEcho = true;
+    if (take(switch_spelling(switch_inline_script))) {
         state.noTrayIcon = true;
         state.launchMode = carriesCompiledScript ? LAUNCH_REFUSE : LAUNCH_INLINE_TEXT;
         state.scriptPath = platform::executable_path();
         state.inlineScriptText = argument();
         scriptSwitch = true;
     }
-    if (take("/file")) {
+    if (take(switch_spelling(switch_script_file))) {
         state.launchMode = carriesCompiledScript ? LAUNCH_REFUSE : LAUNCH_NAMED_FILE;
         state.scriptPath = argument();
         scriptSwitch = true;

@@ -11,6 +11,11 @@ namespace wisp::host_platform {
 uint32_t save_and_clear_foreground_lock();
 void restore_foreground_lock(uint32_t saved);
 
+// The optional start-up query (whether visual themes are active); 0 when unavailable.
+// The library it loads is released by release_theme_query().
+int32_t theme_query();
+void release_theme_query();
+
 // The system Open File dialog for a script; false when cancelled.
 bool choose_script_file(WString& path);
 

@@ -1,6 +1,9 @@
 // The start sequence: command line, script acquisition, preparation, run and clean-up.
 #include "host/startup.h"
 
+#include <cstdlib>
+#include <new>
+
 #include "frontend/block_check.h"
 #include "frontend/function_table_builder.h"
 #include "engine/script_runner.h"
@@ -10,6 +13,7 @@
 #include "frontend/tokenizer.h"
 #include "host/error_report.h"
 #include "host/host_platform.h"
+#include "host/os_version.h"
 #include "platform/platform.h"
 
 namespace wisp {
@@ -43,6 +47,12 @@ bool acquire_script(StartupState& state, ScriptImage& image) {
     }
     state.launchMode = LAUNCH_SOURCE_FILE;
     return load_script(image, state.scriptPath);
+}
+
+// Allocation failure ends the process with a message rather than undefined behaviour.
+[[noreturn]] void out_of_memory() {
+    platform::write_stderr(WString(u"Wisp: out of memory\n"));
+    std::abort();
 }
 
 }  // namespace
@@ -106,9 +116,15 @@ void startup_run(StartupState& state, const WString& commandLineTail) {
 
 int process_entry(const WString& commandLineTail) {
     StartupState& state = startup_state();
+    if (!os_version().is2000OrLater) return 1;
+    state.exitCode = 0;
+    state.exitReason = EXIT_END_OF_SCRIPT;
+    state.themeQueryResult = host_platform::theme_query();
+    std::set_new_handler(out_of_memory);
     state.savedForegroundLockTimeout = host_platform::save_and_clear_foreground_lock();
     startup_run(state, commandLineTail);
     host_platform::restore_foreground_lock(state.savedForegroundLockTimeout);
+    host_platform::release_theme_query();
     return state.exitCode;
 }
 

@@ -59,6 +59,14 @@ StartupState& startup_state();
     X(switch_inline_script, "/code", 2)              \
     X(switch_script_file, "/file", 2)
 
+enum SwitchRole : int32_t {
+#define WISP_SWITCH_ENUM(role, spelling, tokens) role,
+    WISP_SWITCHES(WISP_SWITCH_ENUM)
+#undef WISP_SWITCH_ENUM
+};
+// The spelling of a switch, e.g. "/console".
+const char* switch_spelling(SwitchRole role);
+
 // Names of the two predefined variables (without the marker).
 constexpr const char* kCommandLineTextName = "ARGSTEXT";
 constexpr const char* kCommandLineArgsName = "ARGS";

@@ -4,6 +4,8 @@
 
 namespace wisp::host_platform {
 
+int32_t theme_query() { return 0; }
+void release_theme_query() {}
 uint32_t save_and_clear_foreground_lock() { return 0; }
 void restore_foreground_lock(uint32_t) {}
 bool choose_script_file(WString&) { return false; }

@@ -12,7 +12,21 @@ namespace wisp::host_platform {
 
 namespace {
 const wchar_t* wide(const WString& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+HMODULE themeLibrary = nullptr;
 }  // namespace
+
+int32_t theme_query() {
+    themeLibrary = LoadLibraryW(L"uxtheme.dll");
+    if (!themeLibrary) return 0;
+    using Query = BOOL(WINAPI*)();
+    auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(GetProcAddress(themeLibrary, "IsThemeActive")));
+    return query ? int32_t(query()) : 0;
+}
+
+void release_theme_query() {
+    if (themeLibrary) FreeLibrary(themeLibrary);
+    themeLibrary = nullptr;
+}
 
 uint32_t save_and_clear_foreground_lock() {
     DWORD saved = 0;
