@@ -5,12 +5,29 @@ namespace wisp {
 
 namespace {
 
-// A variable token keeps (symbol + 1) in the low half of its payload and the index of its
-// last local entry in the high half. The tokenizer leaves the payload of variables at 0.
-int32_t cached_symbol(const Token& t) { return int32_t(uint32_t(uint64_t(t.i64))) - 1; }
-int32_t cached_hint(const Token& t) { return int32_t(uint64_t(t.i64) >> 32); }
-void store_cache(const Token& t, int32_t symbol, int32_t hint) {
-    const_cast<Token&>(t).i64 = int64_t((uint64_t(uint32_t(hint)) << 32) | uint32_t(symbol + 1));
+// A variable token keeps (symbol + 1) in the low half of its payload, and in the high half
+// the tag of the table that interned it and the index of its last local entry. The
+// tokenizer leaves the payload of variables at 0, which no table's tag matches.
+struct TokenCache {
+    int32_t symbol;  // -1: none
+    uint16_t tag;
+    uint16_t hint;
+};
+
+TokenCache read_cache(const Token& t) {
+    uint64_t bits = uint64_t(t.i64);
+    return {int32_t(uint32_t(bits)) - 1, uint16_t(bits >> 48), uint16_t(bits >> 32)};
+}
+
+void store_cache(const Token& t, uint16_t tag, int32_t symbol, size_t hint) {
+    uint16_t h = hint < 0xFFFF ? uint16_t(hint) : uint16_t(0xFFFF);
+    const_cast<Token&>(t).i64 = int64_t((uint64_t(tag) << 48) | (uint64_t(h) << 32) | uint32_t(symbol + 1));
+}
+
+uint16_t next_tag() {
+    static uint16_t last = 0;
+    if (++last == 0) last = 1;
+    return last;
 }
 
 uint64_t symbol_bit(int32_t symbol) { return uint64_t(1) << (uint32_t(symbol) & 63); }
@@ -47,7 +64,7 @@ size_t Variables::NameHash::operator()(const WString& s) const {
     return size_t(h);
 }
 
-Variables::Variables() = default;
+Variables::Variables() : tag_(next_tag()) {}
 
 Variables::~Variables() {
     while (depth_ > 0) pop_local_scope();
@@ -69,10 +86,10 @@ int32_t Variables::symbol_of(const WString& upperName) const {
 }
 
 int32_t Variables::symbol_of(const Token& variable) {
-    int32_t s = cached_symbol(variable);
-    if (s >= 0 && size_t(s) < names_.size() && names_[size_t(s)] == variable.text) return s;
-    s = intern(variable.text);
-    store_cache(variable, s, 0);
+    TokenCache c = read_cache(variable);
+    if (c.tag == tag_ && c.symbol >= 0 && size_t(c.symbol) < names_.size()) return c.symbol;
+    int32_t s = intern(variable.text);
+    store_cache(variable, tag_, s, 0xFFFF);
     return s;
 }
 
@@ -81,12 +98,12 @@ VarNode* Variables::local_node(int32_t symbol, const Token* token) {
     if (!(sc->mask & symbol_bit(symbol))) return nullptr;
     std::vector<VarNode*>& e = sc->entries;
     if (token) {
-        int32_t h = cached_hint(*token);
-        if (h >= 0 && size_t(h) < e.size() && e[size_t(h)]->symbol == symbol) return e[size_t(h)];
+        size_t h = read_cache(*token).hint;
+        if (h < e.size() && e[h]->symbol == symbol) return e[h];
     }
     for (size_t i = 0; i < e.size(); ++i) {
         if (e[i]->symbol == symbol) {
-            if (token) store_cache(*token, symbol, int32_t(i));
+            if (token) store_cache(*token, tag_, symbol, i);
             return e[i];
         }
     }
@@ -108,7 +125,7 @@ VarNode* Variables::create_node(LookupMode mode, int32_t symbol, uint32_t flags,
         LocalScope* sc = scope();
         n = sc->nodes.acquire();
         sc->mask |= symbol_bit(symbol);
-        if (token) store_cache(*token, symbol, int32_t(sc->entries.size()));
+        if (token) store_cache(*token, tag_, symbol, sc->entries.size());
         sc->entries.push_back(n);
     } else {
         n = globalNodes_.acquire();

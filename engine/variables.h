@@ -115,6 +115,7 @@ private:
     NodePool staticNodes_;
     std::vector<std::unique_ptr<LocalScope>> scopes_;  // reused across calls
     int32_t depth_ = 0;
+    uint16_t tag_;  // marks the token caches this table wrote
 };
 
 }  // namespace wisp

@@ -10,7 +10,10 @@
     X(console) \
     X(strings) \
     X(regex) \
-    X(arrays)
+    X(arrays) \
+    X(math) \
+    X(conversion) \
+    X(type)
 
 // Groups built into wisp.exe only (win32Only in builtin_list.h).
 #define WISP_BUILTIN_INSTALLERS_WIN32(X)

@@ -191,7 +191,10 @@ void RegexMatcher::resolve(TextPosition& pos) {
 
 int32_t RegexMatcher::next_match(TextPosition& pos, bool global) {
     if (!pattern_ || !subjectSet_) return 0;
-    if (pos.units < 0) resolve(pos);
+    if (pos.units < 0) {
+        if (pos.chars < 0) pos.chars = 0;
+        resolve(pos);
+    }
     int32_t n = matched_.length();
     for (;;) {
         if (pos.units > n) { lastCount_ = 0; return 0; }

@@ -1,8 +1,10 @@
 // Filling format texts: conversions found with one fixed pattern, fields made by printf rules.
 #include "builtins/core/string_format.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "builtins/core/pattern.h"
 
@@ -52,7 +54,9 @@ void append_ascii(WString& out, const char* s, int32_t n) {
 template <typename T>
 void append_number(WString& out, const Spec& spec, T value) {
     std::string format(1, '%');
-    format += spec.flags;
+    bool alternate = std::string_view("oxXeEfgG").find(spec.conversion) != std::string_view::npos;
+    for (char flag : spec.flags)
+        if (flag != '#' || alternate) format += flag;  // '#' has no meaning for d, i and u
     if (spec.width >= 0) format += std::to_string(spec.width);
     if (spec.precision >= 0) {
         format += '.';
@@ -73,9 +77,14 @@ void append_text(WString& out, const Spec& spec, const WString& text) {
     if (spec.precision >= 0 && spec.precision < n) n = spec.precision;
     int32_t pad = spec.width > n ? spec.width - n : 0;
     bool left = spec.flags.find('-') != std::string::npos;
-    if (!left) out.resize(out.length() + pad), std::fill_n(out.mutable_data(out.length() - pad), pad, u' ');
+    auto spaces = [&] {
+        int32_t at = out.length();
+        out.resize(at + pad);
+        std::fill_n(out.mutable_data(at), pad, u' ');
+    };
+    if (!left) spaces();
     out.append(text.c_str(), n);
-    if (left) out.resize(out.length() + pad), std::fill_n(out.mutable_data(out.length() - pad), pad, u' ');
+    if (left) spaces();
 }
 
 void append_field(WString& out, const char16_t* s, int32_t n, const Variant& value) {

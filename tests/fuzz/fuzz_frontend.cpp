@@ -1,7 +1,8 @@
 // Fuzz target for the front end: load (with an include file), tokenize, block-check, build the function table.
 //
-// Input layout: byte 0 selects the mode. Below 0x80 the rest is split into an include file
-// (its first (byte0 * 16) bytes) and the main file, written as they are. From 0x80 on each
+// Input layout: byte 0 selects the mode. Below 0x40 the rest is split into an include file
+// (its first (byte0 * 16) bytes) and the main file, written as they are. From 0x40 to 0x7F the
+// rest is read as a compiled script's token stream. From 0x80 on each
 // further byte picks one line from a table of directive, block and header lines, so deep
 // nesting, unclosed blocks of every kind and directive mixes are reached quickly.
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "frontend/block_check.h"
 #include "frontend/function_table_builder.h"
 #include "frontend/source_loader.h"
+#include "frontend/token_stream.h"
 #include "frontend/tokenizer.h"
 
 namespace {
@@ -56,7 +58,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    if (data[0] < 0x80) {
+    if (data[0] >= 0x40 && data[0] < 0x80) {
+        ScriptImage image;
+        image.consoleErrors = true;
+        QuietSink sink;
+        if (read_token_stream(image, data + 1, size - 1, WString(u"stream")) && !check_block_structure(image, sink))
+            build_function_table(image, sink);
+        return 0;
+    }
+    if (data[0] < 0x40) {
         size_t split = size - 1 < size_t(data[0]) * 16 ? size - 1 : size_t(data[0]) * 16;
         write_file("inc.wsp", data + 1, split);
         write_file("main.wsp", data + 1 + split, size - 1 - split);

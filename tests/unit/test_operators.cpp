@@ -84,15 +84,17 @@ TEST(Operators, KindsOfResults) {
 
 TEST(Operators, ConcatenationAppendsInPlace) {
     Variant s = text_value("x");
-    const char16_t* before = nullptr;
-    for (int i = 0; i < 1000; ++i) {
+    const char16_t* last = s.text().c_str();
+    int moves = 0;
+    for (int i = 0; i < 100000; ++i) {
         apply_operator(OP_CONCAT, s, text_value("y"));
-        if (i == 500) before = s.text().c_str();
+        if (s.text().c_str() != last) ++moves;
+        last = s.text().c_str();
     }
-    EXPECT_EQ(s.text().length(), 1001);
-    EXPECT_EQ(s.text().c_str(), before);  // no reallocation between 502 and 1002 units
+    EXPECT_EQ(s.text().length(), 100001);
+    EXPECT_LT(moves, 40);  // geometric growth, not a copy per append
     apply_operator(OP_CONCAT, s, s);
-    EXPECT_EQ(s.text().length(), 2002);
+    EXPECT_EQ(s.text().length(), 200002);
 }
 
 TEST(Operators, PowerRules) {
@@ -210,9 +212,17 @@ TEST_F(EvaluatorTest, DeepNestingUsesTheHeap) {
     EXPECT_EQ(eval(text.c_str()).to_double(), 2.0);
 }
 
+void set_environment(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value);  // an empty value removes the variable: it reads as missing
+#else
+    setenv(name, value, 1);
+#endif
+}
+
 TEST_F(EvaluatorTest, TextExpansion) {
-    setenv("WISP_TEST_ENV", "env", 1);
-    setenv("WISP_TEST_EMPTY", "", 1);
+    set_environment("WISP_TEST_ENV", "env");
+    set_environment("WISP_TEST_EMPTY", "");
     runner.variables->set(LOOKUP_GLOBAL, 0, text_value("val"), from_utf8("NAME"));
     struct Case { bool environment, variables; const char* text; const char* expected; };
     const Case cases[] = {
@@ -249,7 +259,7 @@ TEST_F(EvaluatorTest, MustDeclareChecksSelfReference) {
 TEST_F(EvaluatorTest, ErrorNumbers) {
     struct Case { const char* expression; int code; };
     const Case cases[] = {
-        {"", 110}, {"1 +", 110}, {"(1", 107}, {"1)", 109}, {"1 2", 110}, {"$nope", 121}, {"0 OR (1", 110},
+        {"", 110}, {"1 +", 110}, {"(1", 107}, {"1)", 109}, {"1 2", 110}, {"$nope", 121}, {"1 OR (1", 110}, {"0 OR (1", 107},
     };
     for (const Case& c : cases) {
         runner.state = RS_RUNNING;

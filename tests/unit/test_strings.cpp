@@ -296,6 +296,7 @@ TEST(StringBuiltins, Format) {
          "ab|   ab|1.234568e+04"},
         {R::string_format_values, {arg("%i|%ld|%+d"), arg("42abc"), arg(3.9), arg(5)}, "42|3|+5"},
         {R::string_format_values, {arg("%s"), arg(2.5)}, "2.5"},
+        {R::string_format_values, {arg("%#x|%#d|%#o"), arg(255), arg(7), arg(8)}, "0xff|7|010"},
     });
     // Fields are limited to 65,535 code units.
     auto wide = call(R::string_format_values, {arg("%99999d|"), arg(1)});

@@ -1,0 +1,129 @@
+// System facts in wisp-host: the nearest POSIX facts (uname, getpwuid, getaddrinfo); the
+// Windows-only ones (shell folders, registry, desktop, windows) are empty or 0.
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <pwd.h>
+#include <sys/utsname.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/system_info.h"
+
+namespace wisp {
+
+namespace {
+
+uint16_t architecture_of(const std::string& machine) {
+    if (machine == "x86_64") return 9;    // AMD64
+    if (machine == "aarch64") return 12;  // ARM64
+    if (machine.size() == 4 && machine[0] == 'i' && machine.compare(2, 2, "86") == 0) return 0;  // INTEL
+    return 0xFFFF;                        // unknown
+}
+
+// The kernel's release numbers stand for the version; no Windows release flag is set.
+OsVersionInfo build_os_version_info() {
+    OsVersionInfo v;
+    utsname names;
+    if (uname(&names) == 0) {
+        std::sscanf(names.release, "%d.%d.%d", &v.major, &v.minor, &v.build);
+        v.nativeArchitecture = architecture_of(names.machine);
+    }
+    return v;
+}
+
+const OsVersionInfo gOsVersionInfo = build_os_version_info();
+
+}  // namespace
+
+const OsVersionInfo& os_version_info() { return gOsVersionInfo; }
+
+}  // namespace wisp
+
+namespace wisp::platform {
+
+namespace {
+
+// A text that fits the system buffer, else empty.
+WString fitted(const std::string& native) {
+    WString text = from_utf8(native);
+    return text.length() < kSystemTextUnits ? text : WString();
+}
+
+std::string environment(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+}  // namespace
+
+WString special_folder(int32_t) { return WString(); }
+WString windows_folder() { return WString(); }
+WString system_folder(bool) { return WString(); }
+
+WString computer_name() {
+    char name[256] = {};
+    return gethostname(name, sizeof name - 1) == 0 ? fitted(name) : WString();
+}
+
+WString user_name() {
+    const passwd* entry = getpwuid(geteuid());
+    return entry ? fitted(entry->pw_name) : WString();
+}
+
+WString temp_folder() {
+    std::string folder = environment("TMPDIR");
+    if (folder.empty()) folder = "/tmp";
+    if (folder.back() != '/') folder += '/';
+    return fitted(folder);
+}
+
+WString keyboard_layout_name() { return WString(); }
+
+uint32_t process_id() { return uint32_t(getpid()); }
+
+int32_t local_milliseconds() {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return int32_t(now.tv_nsec / 1000000);
+}
+
+int32_t desktop_fact(DesktopFact) { return 0; }
+
+bool host_addresses(std::vector<WString>& addresses) {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) return false;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name, nullptr, &hints, &found) != 0) return false;
+    for (const addrinfo* a = found; a; a = a->ai_next) {
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr, text, sizeof text);
+        addresses.push_back(from_ascii(text));
+    }
+    freeaddrinfo(found);
+    return true;
+}
+
+void read_registry_raw(RegistryRoot, const char16_t*, const char16_t*, char16_t*) {}
+
+bool is_window(uint32_t) { return false; }
+
+bool query_performance_counter(int64_t& count) {
+    timespec now;
+    if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) return false;
+    count = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+    return true;
+}
+
+bool query_performance_frequency(int64_t& ticksPerSecond) {
+    ticksPerSecond = 1000000000;
+    return true;
+}
+
+}  // namespace wisp::platform

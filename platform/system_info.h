@@ -1,0 +1,77 @@
+// System facts that the numeric built-ins and the macros read: the OS version record, folders,
+// names, the desktop, the network, the registry and the clock; win32/ and posix/ implement it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "values/wstring.h"
+
+namespace wisp {
+
+// The operating-system version record, built once before the script starts.
+struct OsVersionInfo {
+    int32_t major = 0;
+    int32_t minor = 0;
+    int32_t build = 0;
+    WString servicePack;  // leading blanks and trailing blanks, tabs and line ends removed
+    // Exact releases and "or later" flags, from the version and the product type.
+    bool win2000 = false;
+    bool win2000OrLater = false;
+    bool winXp = false;  // 5.1, and 5.2 on a workstation
+    bool winXpOrLater = false;
+    bool server2003 = false;
+    bool v52OrLater = false;
+    bool vista = false;
+    bool v60OrLater = false;
+    bool server2008 = false;
+    bool server2008OrLater = false;
+    bool win7 = false;
+    bool v61OrLater = false;
+    bool server2008R2 = false;
+    bool server2008R2OrLater = false;
+    bool wow64 = false;             // a 32-bit process on 64-bit Windows
+    uint16_t nativeArchitecture = 0;  // PROCESSOR_ARCHITECTURE_*
+    bool embedded = false;          // suite mask bit 6, major version 5 only
+};
+
+const OsVersionInfo& os_version_info();
+
+}  // namespace wisp
+
+namespace wisp::platform {
+
+constexpr int32_t kSystemTextUnits = 260;  // the buffer of every text query, terminator included
+
+// Special folder by CSIDL (SHGetFolderPathW, current path); empty on failure.
+WString special_folder(int32_t csidl);
+WString windows_folder();
+// The system folder; under WOW64 the 32-bit one, looked up at the moment of the call.
+WString system_folder(bool wow64);
+WString computer_name();
+WString user_name();
+WString temp_folder();  // as the system gives it, trailing separator included
+WString keyboard_layout_name();
+uint32_t process_id();
+// Milliseconds field of the local time.
+int32_t local_milliseconds();
+
+enum class DesktopFact { Width, Height, BitsPerPixel, RefreshRate };
+int32_t desktop_fact(DesktopFact fact);
+
+// The IPv4 addresses of this host by its own name, in the resolver's order; false when the
+// name cannot be had or resolved.
+bool host_addresses(std::vector<WString>& addresses);
+
+enum class RegistryRoot { LocalMachine, CurrentUser };
+// Reads a value's raw data into `buffer` (kSystemTextUnits units, left as it is on failure).
+void read_registry_raw(RegistryRoot root, const char16_t* subkey, const char16_t* valueName, char16_t* buffer);
+
+// Whether `handle` names a live window.
+bool is_window(uint32_t handle);
+
+// The high-resolution counter and its frequency; false when the query fails.
+bool query_performance_counter(int64_t& count);
+bool query_performance_frequency(int64_t& ticksPerSecond);
+
+}  // namespace wisp::platform

@@ -1,0 +1,216 @@
+// System facts on Windows: version record, shell folders, names, desktop, Winsock, registry.
+#include <winsock2.h>
+#include <windows.h>
+#include <shlobj.h>
+
+#include "platform/system_info.h"
+
+namespace wisp {
+
+namespace {
+
+bool is_blank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+
+WString trimmed(const wchar_t* s) {
+    int32_t start = 0, end = int32_t(wcslen(s));
+    while (start < end && is_blank(s[start])) ++start;
+    while (end > start && is_blank(s[end - 1])) --end;
+    return WString(reinterpret_cast<const char16_t*>(s + start), end - start);
+}
+
+bool running_under_wow64() {
+    using IsWow64Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
+    auto query = reinterpret_cast<IsWow64Fn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process")));
+    BOOL wow64 = FALSE;
+    return query && query(GetCurrentProcess(), &wow64) && wow64;
+}
+
+uint16_t native_architecture(bool wow64) {
+    using NativeInfoFn = void(WINAPI*)(LPSYSTEM_INFO);
+    auto native = wow64 ? reinterpret_cast<NativeInfoFn>(reinterpret_cast<void*>(
+                              GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetNativeSystemInfo")))
+                        : nullptr;
+    SYSTEM_INFO info{};
+    if (native) native(&info);
+    else GetSystemInfo(&info);
+    return info.wProcessorArchitecture;
+}
+
+OsVersionInfo build_os_version_info() {
+    OsVersionInfo v;
+    OSVERSIONINFOEXW raw{};
+    raw.dwOSVersionInfoSize = sizeof raw;
+    if (GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&raw))) {
+        v.major = int32_t(raw.dwMajorVersion);
+        v.minor = int32_t(raw.dwMinorVersion);
+        v.build = int32_t(raw.dwBuildNumber);
+        v.servicePack = trimmed(raw.szCSDVersion);
+    }
+    bool workstation = raw.wProductType == VER_NT_WORKSTATION;
+    auto at_least = [&](int32_t major, int32_t minor) {
+        return v.major > major || (v.major == major && v.minor >= minor);
+    };
+    auto exactly = [&](int32_t major, int32_t minor) { return v.major == major && v.minor == minor; };
+    v.win2000 = exactly(5, 0);
+    v.win2000OrLater = at_least(5, 0);
+    v.winXp = exactly(5, 1) || (exactly(5, 2) && workstation);
+    v.winXpOrLater = at_least(5, 1);
+    v.server2003 = exactly(5, 2) && !workstation;
+    v.v52OrLater = at_least(5, 2);
+    v.vista = exactly(6, 0) && workstation;
+    v.v60OrLater = at_least(6, 0);
+    v.server2008 = exactly(6, 0) && !workstation;
+    v.server2008OrLater = (exactly(6, 0) && !workstation) || at_least(6, 1);
+    v.win7 = exactly(6, 1) && workstation;
+    v.v61OrLater = at_least(6, 1);
+    v.server2008R2 = exactly(6, 1) && !workstation;
+    v.server2008R2OrLater = at_least(6, 1) && !workstation;
+    v.wow64 = running_under_wow64();
+    v.nativeArchitecture = native_architecture(v.wow64);
+    v.embedded = v.major == 5 && (raw.wSuiteMask & VER_SUITE_EMBEDDEDNT) != 0;
+    return v;
+}
+
+const OsVersionInfo gOsVersionInfo = build_os_version_info();
+
+}  // namespace
+
+const OsVersionInfo& os_version_info() { return gOsVersionInfo; }
+
+}  // namespace wisp
+
+namespace wisp::platform {
+
+namespace {
+
+using Buffer = wchar_t[kSystemTextUnits];
+
+// The text a query left in `buffer`, when it reported success.
+WString buffer_text(const Buffer& buffer, bool ok) {
+    if (!ok) return WString();
+    return WString(reinterpret_cast<const char16_t*>(buffer), int32_t(wcsnlen(buffer, kSystemTextUnits - 1)));
+}
+
+// A length-returning folder query: 0 is failure, kSystemTextUnits or more does not fit.
+bool fits(UINT length) { return length > 0 && length < UINT(kSystemTextUnits); }
+
+UINT WINAPI no_folder(LPWSTR, UINT) { return 0; }
+
+}  // namespace
+
+WString special_folder(int32_t csidl) {
+    Buffer buffer = {};
+    bool ok = SUCCEEDED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer));
+    return buffer_text(buffer, ok);
+}
+
+WString windows_folder() {
+    Buffer buffer = {};
+    return buffer_text(buffer, fits(GetWindowsDirectoryW(buffer, kSystemTextUnits)));
+}
+
+WString system_folder(bool wow64) {
+    Buffer buffer = {};
+    if (!wow64) return buffer_text(buffer, fits(GetSystemDirectoryW(buffer, kSystemTextUnits)));
+    using FolderFn = UINT(WINAPI*)(LPWSTR, UINT);
+    FolderFn query = &no_folder;
+    HMODULE library = LoadLibraryW(L"kernel32.dll");
+    if (library) {
+        if (auto found = GetProcAddress(library, "GetSystemWow64DirectoryW"))
+            query = reinterpret_cast<FolderFn>(reinterpret_cast<void*>(found));
+    }
+    bool ok = fits(query(buffer, kSystemTextUnits));
+    if (library) FreeLibrary(library);
+    return buffer_text(buffer, ok);
+}
+
+WString computer_name() {
+    Buffer buffer = {};
+    DWORD size = kSystemTextUnits;
+    return buffer_text(buffer, GetComputerNameW(buffer, &size) != 0);
+}
+
+WString user_name() {
+    Buffer buffer = {};
+    DWORD size = kSystemTextUnits;
+    return buffer_text(buffer, GetUserNameW(buffer, &size) != 0);
+}
+
+WString temp_folder() {
+    Buffer buffer = {};
+    return buffer_text(buffer, fits(GetTempPathW(kSystemTextUnits, buffer)));
+}
+
+WString keyboard_layout_name() {
+    wchar_t name[KL_NAMELENGTH] = {};
+    if (!GetKeyboardLayoutNameW(name)) return WString();
+    return WString(reinterpret_cast<const char16_t*>(name), int32_t(wcslen(name)));
+}
+
+uint32_t process_id() { return GetCurrentProcessId(); }
+
+int32_t local_milliseconds() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return now.wMilliseconds;
+}
+
+int32_t desktop_fact(DesktopFact fact) {
+    HWND desktop = GetDesktopWindow();
+    if (fact == DesktopFact::Width || fact == DesktopFact::Height) {
+        RECT r{};
+        GetWindowRect(desktop, &r);
+        return fact == DesktopFact::Width ? r.right : r.bottom;
+    }
+    HDC dc = GetDC(desktop);
+    int value = GetDeviceCaps(dc, fact == DesktopFact::BitsPerPixel ? BITSPIXEL : VREFRESH);
+    ReleaseDC(desktop, dc);
+    return value;
+}
+
+bool host_addresses(std::vector<WString>& addresses) {
+    WSADATA data;
+    if (WSAStartup(0x0101, &data) != 0) return false;
+    char name[256] = {};
+    const hostent* host = gethostname(name, sizeof name) == 0 ? gethostbyname(name) : nullptr;
+    if (host) {
+        for (char** entry = host->h_addr_list; *entry; ++entry) {
+            in_addr address;
+            memcpy(&address, *entry, sizeof address);
+            const char* text = inet_ntoa(address);
+            addresses.push_back(from_ascii(text ? text : ""));
+        }
+    }
+    WSACleanup();
+    return host != nullptr;
+}
+
+void read_registry_raw(RegistryRoot root, const char16_t* subkey, const char16_t* valueName, char16_t* buffer) {
+    HKEY key;
+    HKEY base = root == RegistryRoot::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+    if (RegOpenKeyExW(base, reinterpret_cast<const wchar_t*>(subkey), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return;
+    DWORD size = kSystemTextUnits * sizeof(wchar_t);
+    RegQueryValueExW(key, reinterpret_cast<const wchar_t*>(valueName), nullptr, nullptr,
+                     reinterpret_cast<BYTE*>(buffer), &size);
+    RegCloseKey(key);
+}
+
+bool is_window(uint32_t handle) { return IsWindow(reinterpret_cast<HWND>(uintptr_t(handle))) != 0; }
+
+bool query_performance_counter(int64_t& count) {
+    LARGE_INTEGER c;
+    if (!QueryPerformanceCounter(&c)) return false;
+    count = c.QuadPart;
+    return true;
+}
+
+bool query_performance_frequency(int64_t& ticksPerSecond) {
+    LARGE_INTEGER f;
+    if (!QueryPerformanceFrequency(&f)) return false;
+    ticksPerSecond = f.QuadPart;
+    return true;
+}
+
+}  // namespace wisp::platform
