@@ -229,7 +229,7 @@ def generate_load_script(path, lines=100_000):
     """A script whose first line ends it, followed by realistic lines up to the given count."""
     out = ["Exit"]
     k = 0
-    while len(out) < lines:
+    while True:
         k += 1
         block = [
             f"Global $g_total{k} = 0, $g_name{k} = \"report {k}\"",
@@ -252,9 +252,12 @@ def generate_load_script(path, lines=100_000):
             f"    $g_total{k} = $g_total{k} + 1.5",
             "EndWhile",
         ]
+        if len(out) + len(block) > lines:
+            break
         out.extend(block)
+    out.extend(f"$pad{i} = {i} * 2" for i in range(lines - len(out)))  # whole blocks, then single lines
     path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_text("\n".join(out[:lines]) + "\n")
+    path.write_text("\n".join(out) + "\n")
     return path
 
 

@@ -1,11 +1,15 @@
-// Macros: a table sorted by upper-case name, each row computing its value afresh, and the
-// fall-back to the special "@" variables that the interpreter sets as globals.
+// Macros: the table of builtins/core/macro_list.h, sorted by upper-case name at compile time, the
+// readers of the frame, the runner and the start-up state, and the fall-back to the special "@"
+// variables that the interpreter sets as globals.
 #include "engine/macros.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <string_view>
 
+#include "builtins/core/macro_list.h"
+#include "builtins/core/macro_values.h"
 #include "engine/script_runner.h"
 #include "engine/variables.h"
 #include "host/startup.h"
@@ -14,13 +18,6 @@
 namespace wisp {
 
 namespace {
-
-using MacroReader = void (*)(ScriptRunner& runner, Variant& out);
-
-struct MacroRow {
-    std::u16string_view name;  // upper case, without the marker
-    MacroReader read;
-};
 
 template <int32_t Value>
 void constant(ScriptRunner&, Variant& out) { out.set_int32(Value); }
@@ -53,57 +50,84 @@ void script_compiled(ScriptRunner& runner, Variant& out) {
     out.set_int32(mode == LAUNCH_NAMED_FILE || mode == LAUNCH_EMBEDDED ? 1 : 0);
 }
 
-// ORDER NAME: sorted by name (checked below).
-constexpr MacroRow kMacros[] = {
-    {u"ARGCOUNT", argument_count},                 // MACRO_ARG_COUNT
-    {u"COMPILED", script_compiled},                // MACRO_SCRIPT_COMPILED
-    {u"CR", fixed_text<kCr>},                      // MACRO_CHAR_TEXT_A
-    {u"CRLF", fixed_text<kCrLf>},                  // MACRO_LINE_BREAK_TEXT
-    {u"ERROR", error_value},                       // MACRO_ERROR
-    {u"EXEPATH", interpreter_path},                // MACRO_INTERPRETER_PATH
-    {u"EXTENDED", extended_value},                 // MACRO_EXTENDED
-    {u"HOTKEY", hotkey_text},                      // MACRO_HOTKEY_TEXT
-    {u"LF", fixed_text<kLf>},                      // MACRO_LINE_END_TEXT
-    {u"LINE", script_line},                        // MACRO_SCRIPT_LINE
-    {u"ONE", constant<1>},                         // MACRO_FIXED_ONE_A
-    {u"SCRIPTDIR", script_folder},                 // MACRO_SCRIPT_DIR
-    {u"SCRIPTNAME", script_name},                  // MACRO_SCRIPT_NAME
-    {u"SCRIPTPATH", script_full_path},             // MACRO_SCRIPT_FULL_PATH
-    {u"SW_DISABLE", constant<65>},                 // MACRO_STATE_DISABLE
-    {u"SW_ENABLE", constant<64>},                  // MACRO_STATE_ENABLE
-    {u"SW_HIDE", constant<0>},                     // MACRO_SW_HIDE
-    {u"SW_LOCK", constant<66>},                    // MACRO_STATE_LOCK
-    {u"SW_MAXIMIZE", constant<3>},                 // MACRO_SW_MAXIMIZE
-    {u"SW_MINIMIZE", constant<6>},                 // MACRO_SW_MINIMIZE
-    {u"SW_RESTORE", constant<9>},                  // MACRO_SW_RESTORE
-    {u"SW_SHOW", constant<5>},                     // MACRO_SW_SHOW
-    {u"SW_SHOWDEFAULT", constant<10>},             // MACRO_SW_SHOWDEFAULT
-    {u"SW_SHOWMAXIMIZED", constant<3>},            // MACRO_SW_SHOWMAXIMIZED
-    {u"SW_SHOWMINIMIZED", constant<2>},            // MACRO_SW_SHOWMINIMIZED
-    {u"SW_SHOWMINNOACTIVE", constant<7>},          // MACRO_SW_SHOWMINNOACTIVE
-    {u"SW_SHOWNA", constant<8>},                   // MACRO_SW_SHOWNA
-    {u"SW_SHOWNOACTIVATE", constant<4>},           // MACRO_SW_SHOWNOACTIVATE
-    {u"SW_SHOWNORMAL", constant<1>},               // MACRO_SW_SHOWNORMAL
-    {u"SW_UNLOCK", constant<67>},                  // MACRO_STATE_UNLOCK
-    {u"TAB", fixed_text<kTab>},                    // MACRO_CHAR_TEXT_B
-    {u"YES", constant<1>},                         // MACRO_FIXED_ONE_B
-    {u"ZERO", constant<0>},                        // MACRO_FIXED_ZERO
+struct MacroSpec {
+    int32_t id;
+    const char* spelling;
+    MacroReader read;
 };
 
-constexpr bool sorted_by_name() {
-    for (size_t i = 1; i < std::size(kMacros); ++i)
-        if (!(kMacros[i - 1].name < kMacros[i].name)) return false;
+constexpr MacroSpec kSpecs[] = {
+#define WISP_MACRO_SPEC(id, role, spelling, reader) {id, spelling, &reader},
+    WISP_MACROS(WISP_MACRO_SPEC)
+#undef WISP_MACRO_SPEC
+};
+static_assert(std::size(kSpecs) == kMacroCount);
+
+constexpr int kNameCapacity = 24;  // longest spelling + terminator
+
+constexpr char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+// Ordinal comparison of the upper-case forms: <0, 0, >0.
+constexpr int compare_upper(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        char x = upper_ascii(*a), y = upper_ascii(*b);
+        if (x != y || !x) return int(uint8_t(x)) - int(uint8_t(y));
+    }
+}
+
+constexpr bool valid_spelling(const char* s) {
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!letter(s[0])) return false;
+    int n = 0;
+    for (; s[n]; ++n) {
+        if (!letter(s[n]) && !(s[n] >= '0' && s[n] <= '9') && s[n] != '_') return false;
+    }
+    return n < kNameCapacity;
+}
+
+// Ids in name order.
+constexpr std::array<int16_t, kMacroCount> kOrder = [] {
+    std::array<int16_t, kMacroCount> order{};
+    for (int i = 0; i < kMacroCount; ++i) order[size_t(i)] = int16_t(i);
+    std::sort(order.begin(), order.end(), [](int16_t a, int16_t b) {
+        return compare_upper(kSpecs[a].spelling, kSpecs[b].spelling) < 0;
+    });
+    return order;
+}();
+
+constexpr bool table_well_formed() {
+    for (int i = 0; i < kMacroCount; ++i) {
+        if (kSpecs[i].id != i || !valid_spelling(kSpecs[i].spelling)) return false;
+        if (i > 0 && compare_upper(kSpecs[kOrder[size_t(i - 1)]].spelling, kSpecs[kOrder[size_t(i)]].spelling) == 0)
+            return false;
+    }
     return true;
 }
-static_assert(sorted_by_name(), "kMacros must be sorted by name");
+static_assert(table_well_formed(), "macro_list.h: ids out of order, or a spelling invalid, too long or twice");
+
+struct MacroRow {
+    char16_t name[kNameCapacity];  // upper case, without the marker
+    MacroReader read;
+};
+
+constexpr std::array<MacroRow, kMacroCount> kMacros = [] {
+    std::array<MacroRow, kMacroCount> rows{};
+    for (int i = 0; i < kMacroCount; ++i) {
+        const MacroSpec& spec = kSpecs[kOrder[size_t(i)]];
+        for (int j = 0; spec.spelling[j]; ++j) rows[size_t(i)].name[j] = char16_t(upper_ascii(spec.spelling[j]));
+        rows[size_t(i)].read = spec.read;
+    }
+    return rows;
+}();
 
 }  // namespace
 
 bool macro_evaluate(ScriptRunner& runner, const WString& upperName, Variant& result) {
     std::u16string_view name(upperName.c_str(), size_t(upperName.length()));
-    auto row = std::lower_bound(std::begin(kMacros), std::end(kMacros), name,
-                                [](const MacroRow& r, std::u16string_view n) { return r.name < n; });
-    if (row != std::end(kMacros) && row->name == name) {
+    auto row = std::lower_bound(kMacros.begin(), kMacros.end(), name, [](const MacroRow& r, std::u16string_view n) {
+        return std::u16string_view(r.name) < n;
+    });
+    if (row != kMacros.end() && std::u16string_view(row->name) == name) {
         row->read(runner, result);
         return true;
     }

@@ -2,6 +2,8 @@
 #include "frontend/function_table_builder.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include "frontend/keywords.h"
 #include "host/error_codes.h"
@@ -30,10 +32,12 @@ const Token& at(const TokenLine& line, int32_t i) {
 // header -> FUNCTION name "(" [param {"," param}] ")"
 // param  -> {BYREF | CONST} $var ["=" ["+" | "-"] literal]
 // Fills `function`; 0, or the error code.
-int32_t parse_header(const TokenLine& line, const FunctionTable& table, UserFunction& function) {
+// `defined` holds the names of the functions before this one (views into their names).
+int32_t parse_header(const TokenLine& line, const std::unordered_set<std::u16string_view>& defined,
+                     UserFunction& function) {
     if (at(line, 1).kind != TK_USER_FUNCTION) return ERR_FUNCTION_HEADER;
     function.name = at(line, 1).text;
-    if (table.find(function.name) >= 0) return ERR_FUNCTION_DEFINED_TWICE;
+    if (defined.count(function.name.view())) return ERR_FUNCTION_DEFINED_TWICE;
     if (at(line, 2).kind != TK_OPEN_PAREN) return ERR_FUNCTION_HEADER;
     int32_t i = 3;
     bool anyDefault = false;
@@ -88,18 +92,20 @@ int32_t find_end(const ScriptImage& image, int32_t header) {
 bool build_function_table(ScriptImage& image, ErrorSink& sink) {
     FunctionTable& table = image.functions;
     table = FunctionTable();
+    std::unordered_set<std::u16string_view> defined;
     for (int32_t n = 1; n < int32_t(image.tokenLines.size()); ++n) {
         const TokenLine& line = image.tokenLines[size_t(n)];
         if (!is_keyword(at(line, 0), KW_FUNCTION)) continue;
         UserFunction function;
         function.headerLine = n;
-        int32_t error = parse_header(line, table, function);
+        int32_t error = parse_header(line, defined, function);
         if (!error && !(function.endLine = find_end(image, n))) error = ERR_FUNCTION_NESTING;
         if (error) {
             sink.report_error(error, n, -1);
             return true;
         }
         table.functions.push_back(std::move(function));
+        defined.insert(table.functions.back().name.view());
     }
     if (table.functions.size() >= kSortedFrom) {
         // Names are unique, so any correct sort gives the one order the lookup expects.

@@ -68,7 +68,8 @@ WString strip_trailing_blanks(const WString& line) {
 }
 
 bool cut_comment(WString& line) {
-    if (line[0] == u'#' && !starts_with_directive(line, DIR_INCLUDE)) {
+    bool include = starts_with_directive(line, DIR_INCLUDE) && !starts_with_directive(line, DIR_INCLUDE_ONCE);
+    if (line[0] == u'#' && !include) {
         for (int32_t i = 0; i < line.length(); ++i)
             if (line[i] == u';') {
                 line = line.substr(0, i);

@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "frontend/block_check.h"
-#include "frontend/function_table_builder.h"
 #include "engine/script_runner.h"
 #include "frontend/block_check.h"
 #include "frontend/function_table_builder.h"
@@ -62,19 +60,17 @@ StartupState& startup_state() {
     return state;
 }
 
-// The start sequence proper; the image lives from acquisition to the end of the run.
-void startup_run(StartupState& state, const WString& commandLineTail) {
-    WString savedDirectory = platform::current_directory();
-    parse_command_line(state, commandLineTail, false);
-    if (state.launchMode == LAUNCH_REFUSE) {
-        state.exitCode = -1;
-        platform::set_current_directory(savedDirectory);
-        return;
-    }
+// Tokens, block structure and function table; each step shows its own error.
+bool prepare_script(ScriptImage& image, const WString& scriptPath) {
+    ShowErrorSink checkErrors(image, scriptPath);
+    return tokenize_all_lines(image, scriptPath) && !check_block_structure(image, checkErrors) &&
+           !build_function_table(image, checkErrors);
+}
+
+// Acquires, prepares and runs the script (or relaunches elevated); returns the exit code.
+int32_t load_and_run(StartupState& state, const WString& commandLineTail, const WString& savedDirectory) {
     ScriptImage image;
-    ScriptRunner& runner = main_runner();
-    image.builtinLookup = &runner;  // start-up directives register through it while loading
-    bool loaded;
+    image.builtinLookup = &main_runner();  // start-up directives register through it while loading
     if (state.launchMode == LAUNCH_INLINE_TEXT) {
         image.consoleErrors = state.consoleErrors;
         SourceLine line;
@@ -82,35 +78,31 @@ void startup_run(StartupState& state, const WString& commandLineTail) {
         line.lineInFile = 1;
         line.fileIndex = -1;
         image.lines.push_back(line);
-        loaded = true;
     } else {
-        loaded = acquire_script(state, image);
-        if (loaded) state.noTrayIcon = state.noTrayIcon || image.noTray;
-    }
-    if (!loaded) {
-        state.exitCode = 1;
-        platform::set_current_directory(savedDirectory);
-        return;
+        if (!acquire_script(state, image)) return 1;
+        state.noTrayIcon = state.noTrayIcon || image.noTray;
     }
     state.scriptFolder = folder_of(state.scriptPath, state.scriptFileName);
-
-    ShowErrorSink checkErrors(image, state.scriptPath);
-    if (!tokenize_all_lines(image, state.scriptPath) || check_block_structure(image, checkErrors) ||
-        build_function_table(image, checkErrors)) {
-        state.exitCode = 1;
-        free_script_image(image);
-        platform::set_current_directory(savedDirectory);
-        return;
-    }
-    if (image.requireAdmin && state.launchMode != LAUNCH_INLINE_TEXT && !host_platform::is_administrator()) {
-        WString parameters = state.pathChosenByDialog ? WString(u"\"") + state.scriptPath + u"\"" : commandLineTail;
-        host_platform::relaunch_elevated(parameters, savedDirectory);
-    } else if (host_platform::create_main_window()) {
-        state.exitCode = run_script(image);
-    } else {
-        state.exitCode = 1;
+    int32_t exitCode = 1;
+    if (prepare_script(image, state.scriptPath)) {
+        if (image.requireAdmin && state.launchMode != LAUNCH_INLINE_TEXT && !host_platform::is_administrator()) {
+            WString parameters =
+                state.pathChosenByDialog ? WString(u"\"") + state.scriptPath + u"\"" : commandLineTail;
+            host_platform::relaunch_elevated(parameters, savedDirectory);
+            exitCode = state.exitCode;
+        } else if (host_platform::create_main_window()) {
+            exitCode = run_script(image);
+        }
     }
     free_script_image(image);
+    return exitCode;
+}
+
+// The start sequence proper; the current directory is restored at the end.
+void startup_run(StartupState& state, const WString& commandLineTail) {
+    WString savedDirectory = platform::current_directory();
+    parse_command_line(state, commandLineTail, false);
+    state.exitCode = state.launchMode == LAUNCH_REFUSE ? -1 : load_and_run(state, commandLineTail, savedDirectory);
     platform::set_current_directory(savedDirectory);
 }
 

@@ -59,8 +59,8 @@ bool units_equal(const char16_t* a, const char16_t* b, int32_t n, CompareMode mo
         case CM_LOCALE:
         case CM_ENGLISH: {
             if (locale_equal_fast_path(a, n, b, n) == 1) return true;
-            auto m = mode == CM_LOCALE ? TextCompareMode::UserLocale : TextCompareMode::EnglishUS;
-            return compare_texts(a, n, b, n, m) == 0;
+            uint32_t locale = mode == CM_LOCALE ? platform::kLocaleUserDefault : platform::kLocaleEnglishUS;
+            return platform::compare_text(locale, true, a, n, b, n) == 2;  // a failed comparison is no match
         }
     }
     return false;
@@ -69,7 +69,6 @@ bool units_equal(const char16_t* a, const char16_t* b, int32_t n, CompareMode mo
 // Occurrences of `search` in `text`, scanned without overlap.
 struct Finder {
     const char16_t* text;
-    int32_t length;
     const WString& search;
     CompareMode mode;
 
@@ -354,7 +353,7 @@ void find_position(Args a, Variant& r, CallOutcome& out) {
     set_int(r, 0);
     if (occurrence == 0 || start < 1 || count < 1) { out.error = 1; return; }
     if (search.empty() || t.empty()) return;
-    Finder f{t.c_str(), t.length(), search, compare_mode(int_arg(a, 2, 0))};
+    Finder f{t.c_str(), search, compare_mode(int_arg(a, 2, 0))};
     int32_t L = t.length(), m = search.length(), at;
     if (occurrence > 0) {
         int32_t from = start - 1;
@@ -385,7 +384,7 @@ void substitute(Args a, Variant& r, CallOutcome& out) {
     const WString& search = a[1].text();
     if (search.empty()) { r.set_text(WString()); out.error = 1; return; }
     int32_t count = int_arg(a, 3, 0);
-    Finder f{t.c_str(), L, search, int_arg(a, 4, 0) ? CM_EXACT : CM_LOCALE};
+    Finder f{t.c_str(), search, int_arg(a, 4, 0) ? CM_EXACT : CM_LOCALE};
     int32_t m = search.length(), p = 0, limit = count;
     if (count < 0) {  // the last -count occurrences; all of them when there are fewer
         limit = count == INT32_MIN ? INT32_MAX : -count;

@@ -2,9 +2,9 @@
 //
 // Rows are `kind<TAB>role<TAB>spelling`, sections in the order below, rows in table order.
 // Spellings are written as a user writes them: keywords in the upper case the keyword
-// table holds, built-ins in their documented mixed case, directives with their '#',
-// switches with their '/', variables with their '$'. Scripts may write keywords,
-// built-ins and variables in any case.
+// table holds, built-ins in their documented mixed case, macros with their '@',
+// directives with their '#', switches with their '/', variables with their '$'. Scripts
+// may write keywords, built-ins, macros and variables in any case.
 //
 // Adding a table: write one more section function and call it from names_tsv().
 #pragma once
@@ -14,6 +14,7 @@
 #include <string>
 
 #include "builtins/core/builtin_list.h"
+#include "builtins/core/macro_list.h"
 #include "frontend/directives.h"
 #include "frontend/keywords.h"
 #include "host/startup.h"
@@ -39,6 +40,12 @@ inline void builtin_section(std::string& out) {
 #define WISP_NAMES_BUILTIN(row, role, spelling, minArgs, maxArgs, group) add_row(out, "builtin", #role, spelling);
     WISP_BUILTINS(WISP_NAMES_BUILTIN)
 #undef WISP_NAMES_BUILTIN
+}
+
+inline void macro_section(std::string& out) {
+#define WISP_NAMES_MACRO(id, role, spelling, reader) add_row(out, "macro", #role, std::string("@") + spelling);
+    WISP_MACROS(WISP_NAMES_MACRO)
+#undef WISP_NAMES_MACRO
 }
 
 inline void directive_section(std::string& out) {
@@ -69,6 +76,7 @@ inline std::string names_tsv() {
     std::string out;
     keyword_section(out);
     builtin_section(out);
+    macro_section(out);
     directive_section(out);
     switch_section(out);
     variable_section(out);

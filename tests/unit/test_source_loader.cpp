@@ -38,6 +38,7 @@ TEST(SourceLoader, LineRules) {
         {"continued line is not a directive", "x = _\n#include \"nothing\"", {{"x = #include \"nothing\"", 1}}},
         {"lone CR ends a line", "a\rb\r\nc", {{"a", 1}, {"b", 2}, {"c", 3}}},
         {"comment on a plain # line ignores quotes", "#unknown \"x ; y\nz", {{"z", 2}}},
+        {"include-once is not quote-checked", "#include-once it's\nz", {{"z", 2}}},
         {"utf-16 script", std::string("\xFF\xFE" "a\0\n\0b\0", 8), {{"a", 1}, {"b", 2}}},
     };
     for (const Case& c : cases) {
