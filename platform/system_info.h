@@ -1,43 +1,11 @@
-// System facts that the numeric built-ins and the macros read: the OS version record, folders,
-// names, the desktop, the network, the registry and the clock; win32/ and posix/ implement it.
+// System facts that the numeric built-ins and the macros read: folders, names, the desktop, the
+// network, the registry and the clock; win32/ and posix/ implement it.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "values/wstring.h"
-
-namespace wisp {
-
-// The operating-system version record, built once before the script starts.
-struct OsVersionInfo {
-    int32_t major = 0;
-    int32_t minor = 0;
-    int32_t build = 0;
-    WString servicePack;  // leading blanks and trailing blanks, tabs and line ends removed
-    // Exact releases and "or later" flags, from the version and the product type.
-    bool win2000 = false;
-    bool win2000OrLater = false;
-    bool winXp = false;  // 5.1, and 5.2 on a workstation
-    bool winXpOrLater = false;
-    bool server2003 = false;
-    bool v52OrLater = false;
-    bool vista = false;
-    bool v60OrLater = false;
-    bool server2008 = false;
-    bool server2008OrLater = false;
-    bool win7 = false;
-    bool v61OrLater = false;
-    bool server2008R2 = false;
-    bool server2008R2OrLater = false;
-    bool wow64 = false;             // a 32-bit process on 64-bit Windows
-    uint16_t nativeArchitecture = 0;  // PROCESSOR_ARCHITECTURE_*
-    bool embedded = false;          // suite mask bit 6, major version 5 only
-};
-
-const OsVersionInfo& os_version_info();
-
-}  // namespace wisp
 
 namespace wisp::platform {
 

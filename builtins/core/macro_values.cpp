@@ -86,7 +86,7 @@ void macro_weekday(ScriptRunner&, Variant& out) {
 void macro_computer_name(ScriptRunner&, Variant& out) { out.set_text(platform::computer_name()); }
 void macro_windows_dir(ScriptRunner&, Variant& out) { out.set_text(platform::windows_folder()); }
 void macro_system_dir(ScriptRunner&, Variant& out) {
-    out.set_text(platform::system_folder(os_version_info().wow64));
+    out.set_text(platform::system_folder(os_version().is64BitOs));
 }
 void macro_working_dir(ScriptRunner&, Variant& out) { out.set_text(platform::current_directory()); }
 void macro_user_name(ScriptRunner&, Variant& out) { out.set_text(platform::user_name()); }
@@ -107,13 +107,13 @@ void macro_tray_icon_flashing(ScriptRunner&, Variant& out) { out.set_int32(0); }
 // ---- operating system ----
 
 const char16_t* os_release_text(const OsVersionInfo& v) {
-    if (v.server2008R2) return u"WIN_2008R2";
-    if (v.win7) return u"WIN_7";
-    if (v.server2008) return u"WIN_2008";
-    if (v.vista) return u"WIN_VISTA";
-    if (v.server2003) return u"WIN_2003";
-    if (v.winXp) return v.embedded ? u"WIN_XPe" : u"WIN_XP";
-    if (v.win2000) return u"WIN_2000";
+    if (v.is2008R2) return u"WIN_2008R2";
+    if (v.is7) return u"WIN_7";
+    if (v.is2008) return u"WIN_2008";
+    if (v.isVista) return u"WIN_VISTA";
+    if (v.is2003) return u"WIN_2003";
+    if (v.isXP) return v.embedded ? u"WIN_XPe" : u"WIN_XP";
+    if (v.is2000) return u"WIN_2000";
     return kUnknownStatusText;
 }
 
@@ -144,11 +144,11 @@ WString four_hex_digits(uint16_t unit) {
 }
 
 void macro_os_type(ScriptRunner&, Variant& out) { out.set_text(u"WIN32_NT"); }
-void macro_os_version(ScriptRunner&, Variant& out) { out.set_text(os_release_text(os_version_info())); }
-void macro_os_build(ScriptRunner&, Variant& out) { out.set_int32(os_version_info().build); }
-void macro_os_service_pack(ScriptRunner&, Variant& out) { out.set_text(os_version_info().servicePack); }
+void macro_os_version(ScriptRunner&, Variant& out) { out.set_text(os_release_text(os_version())); }
+void macro_os_build(ScriptRunner&, Variant& out) { out.set_int32(int32_t(os_version().build)); }
+void macro_os_service_pack(ScriptRunner&, Variant& out) { out.set_text(os_version().servicePack); }
 void macro_native_arch(ScriptRunner&, Variant& out) {
-    out.set_text(architecture_text(os_version_info().nativeArchitecture));
+    out.set_text(architecture_text(os_version().processorArchitecture));
 }
 void macro_cpu_arch(ScriptRunner&, Variant& out) {
     out.set_text(architecture_text(processor_supports_long_mode() ? 9 : 0));

@@ -1,47 +1,15 @@
-// System facts in wisp-host: the nearest POSIX facts (uname, getpwuid, getaddrinfo); the
+// System facts in wisp-host: the nearest POSIX facts (hostname, getpwuid, getaddrinfo); the
 // Windows-only ones (shell folders, registry, desktop, windows) are empty or 0.
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <pwd.h>
-#include <sys/utsname.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/system_info.h"
-
-namespace wisp {
-
-namespace {
-
-uint16_t architecture_of(const std::string& machine) {
-    if (machine == "x86_64") return 9;    // AMD64
-    if (machine == "aarch64") return 12;  // ARM64
-    if (machine.size() == 4 && machine[0] == 'i' && machine.compare(2, 2, "86") == 0) return 0;  // INTEL
-    return 0xFFFF;                        // unknown
-}
-
-// The kernel's release numbers stand for the version; no Windows release flag is set.
-OsVersionInfo build_os_version_info() {
-    OsVersionInfo v;
-    utsname names;
-    if (uname(&names) == 0) {
-        std::sscanf(names.release, "%d.%d.%d", &v.major, &v.minor, &v.build);
-        v.nativeArchitecture = architecture_of(names.machine);
-    }
-    return v;
-}
-
-const OsVersionInfo gOsVersionInfo = build_os_version_info();
-
-}  // namespace
-
-const OsVersionInfo& os_version_info() { return gOsVersionInfo; }
-
-}  // namespace wisp
 
 namespace wisp::platform {
 

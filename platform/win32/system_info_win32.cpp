@@ -1,84 +1,9 @@
-// System facts on Windows: version record, shell folders, names, desktop, Winsock, registry.
+// System facts on Windows: shell folders, names, desktop, Winsock, registry, windows, counters.
 #include <winsock2.h>
 #include <windows.h>
 #include <shlobj.h>
 
 #include "platform/system_info.h"
-
-namespace wisp {
-
-namespace {
-
-bool is_blank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
-
-WString trimmed(const wchar_t* s) {
-    int32_t start = 0, end = int32_t(wcslen(s));
-    while (start < end && is_blank(s[start])) ++start;
-    while (end > start && is_blank(s[end - 1])) --end;
-    return WString(reinterpret_cast<const char16_t*>(s + start), end - start);
-}
-
-bool running_under_wow64() {
-    using IsWow64Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
-    auto query = reinterpret_cast<IsWow64Fn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process")));
-    BOOL wow64 = FALSE;
-    return query && query(GetCurrentProcess(), &wow64) && wow64;
-}
-
-uint16_t native_architecture(bool wow64) {
-    using NativeInfoFn = void(WINAPI*)(LPSYSTEM_INFO);
-    auto native = wow64 ? reinterpret_cast<NativeInfoFn>(reinterpret_cast<void*>(
-                              GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetNativeSystemInfo")))
-                        : nullptr;
-    SYSTEM_INFO info{};
-    if (native) native(&info);
-    else GetSystemInfo(&info);
-    return info.wProcessorArchitecture;
-}
-
-OsVersionInfo build_os_version_info() {
-    OsVersionInfo v;
-    OSVERSIONINFOEXW raw{};
-    raw.dwOSVersionInfoSize = sizeof raw;
-    if (GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&raw))) {
-        v.major = int32_t(raw.dwMajorVersion);
-        v.minor = int32_t(raw.dwMinorVersion);
-        v.build = int32_t(raw.dwBuildNumber);
-        v.servicePack = trimmed(raw.szCSDVersion);
-    }
-    bool workstation = raw.wProductType == VER_NT_WORKSTATION;
-    auto at_least = [&](int32_t major, int32_t minor) {
-        return v.major > major || (v.major == major && v.minor >= minor);
-    };
-    auto exactly = [&](int32_t major, int32_t minor) { return v.major == major && v.minor == minor; };
-    v.win2000 = exactly(5, 0);
-    v.win2000OrLater = at_least(5, 0);
-    v.winXp = exactly(5, 1) || (exactly(5, 2) && workstation);
-    v.winXpOrLater = at_least(5, 1);
-    v.server2003 = exactly(5, 2) && !workstation;
-    v.v52OrLater = at_least(5, 2);
-    v.vista = exactly(6, 0) && workstation;
-    v.v60OrLater = at_least(6, 0);
-    v.server2008 = exactly(6, 0) && !workstation;
-    v.server2008OrLater = (exactly(6, 0) && !workstation) || at_least(6, 1);
-    v.win7 = exactly(6, 1) && workstation;
-    v.v61OrLater = at_least(6, 1);
-    v.server2008R2 = exactly(6, 1) && !workstation;
-    v.server2008R2OrLater = at_least(6, 1) && !workstation;
-    v.wow64 = running_under_wow64();
-    v.nativeArchitecture = native_architecture(v.wow64);
-    v.embedded = v.major == 5 && (raw.wSuiteMask & VER_SUITE_EMBEDDEDNT) != 0;
-    return v;
-}
-
-const OsVersionInfo gOsVersionInfo = build_os_version_info();
-
-}  // namespace
-
-const OsVersionInfo& os_version_info() { return gOsVersionInfo; }
-
-}  // namespace wisp
 
 namespace wisp::platform {
 
