@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "builtins/core/macro_list.h"
+#include "builtins/core/spelling_table.h"
 #include "builtins/core/macro_values.h"
 #include "engine/script_runner.h"
 #include "engine/variables.h"
@@ -65,40 +66,14 @@ static_assert(std::size(kSpecs) == kMacroCount);
 
 constexpr int kNameCapacity = 24;  // longest spelling + terminator
 
-constexpr char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
-// Ordinal comparison of the upper-case forms: <0, 0, >0.
-constexpr int compare_upper(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        char x = upper_ascii(*a), y = upper_ascii(*b);
-        if (x != y || !x) return int(uint8_t(x)) - int(uint8_t(y));
-    }
-}
-
-constexpr bool valid_spelling(const char* s) {
-    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    if (!letter(s[0])) return false;
-    int n = 0;
-    for (; s[n]; ++n) {
-        if (!letter(s[n]) && !(s[n] >= '0' && s[n] <= '9') && s[n] != '_') return false;
-    }
-    return n < kNameCapacity;
-}
-
 // Ids in name order.
-constexpr std::array<int16_t, kMacroCount> kOrder = [] {
-    std::array<int16_t, kMacroCount> order{};
-    for (int i = 0; i < kMacroCount; ++i) order[size_t(i)] = int16_t(i);
-    std::sort(order.begin(), order.end(), [](int16_t a, int16_t b) {
-        return compare_upper(kSpecs[a].spelling, kSpecs[b].spelling) < 0;
-    });
-    return order;
-}();
+constexpr std::array<int16_t, kMacroCount> kOrder =
+    spelling::sorted_order<kMacroCount>([](int i) { return kSpecs[i].spelling; });
 
 constexpr bool table_well_formed() {
     for (int i = 0; i < kMacroCount; ++i) {
-        if (kSpecs[i].id != i || !valid_spelling(kSpecs[i].spelling)) return false;
-        if (i > 0 && compare_upper(kSpecs[kOrder[size_t(i - 1)]].spelling, kSpecs[kOrder[size_t(i)]].spelling) == 0)
+        if (kSpecs[i].id != i || !spelling::valid_spelling(kSpecs[i].spelling, kNameCapacity)) return false;
+        if (i > 0 && spelling::compare_upper(kSpecs[kOrder[size_t(i - 1)]].spelling, kSpecs[kOrder[size_t(i)]].spelling) == 0)
             return false;
     }
     return true;
@@ -114,7 +89,7 @@ constexpr std::array<MacroRow, kMacroCount> kMacros = [] {
     std::array<MacroRow, kMacroCount> rows{};
     for (int i = 0; i < kMacroCount; ++i) {
         const MacroSpec& spec = kSpecs[kOrder[size_t(i)]];
-        for (int j = 0; spec.spelling[j]; ++j) rows[size_t(i)].name[j] = char16_t(upper_ascii(spec.spelling[j]));
+        for (int j = 0; spec.spelling[j]; ++j) rows[size_t(i)].name[j] = char16_t(spelling::upper_ascii(spec.spelling[j]));
         rows[size_t(i)].read = spec.read;
     }
     return rows;

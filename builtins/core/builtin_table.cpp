@@ -1,5 +1,6 @@
 // The built-in table, derived at compile time from builtin_list.h: upper-cased, sorted, checked.
 #include "builtins/core/builtin_table.h"
+#include "builtins/core/spelling_table.h"
 
 #include <algorithm>
 #include <array>
@@ -46,35 +47,9 @@ constexpr GroupInfo kGroups[] = {
 
 constexpr int kNameCapacity = 32;  // longest spelling + terminator
 
-constexpr char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
-// Ordinal comparison of the upper-case forms: <0, 0, >0.
-constexpr int compare_upper(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        char x = upper_ascii(*a), y = upper_ascii(*b);
-        if (x != y || !x) return int(uint8_t(x)) - int(uint8_t(y));
-    }
-}
-
-constexpr bool valid_spelling(const char* s) {
-    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    if (!letter(s[0])) return false;
-    int n = 0;
-    for (; s[n]; ++n) {
-        if (!letter(s[n]) && !(s[n] >= '0' && s[n] <= '9') && s[n] != '_') return false;
-    }
-    return n < kNameCapacity;
-}
-
 // Row numbers in name order.
-constexpr std::array<int16_t, kBuiltinCount> kOrder = [] {
-    std::array<int16_t, kBuiltinCount> order{};
-    for (int i = 0; i < kBuiltinCount; ++i) order[size_t(i)] = int16_t(i);
-    std::sort(order.begin(), order.end(), [](int16_t a, int16_t b) {
-        return compare_upper(kSpecs[a].spelling, kSpecs[b].spelling) < 0;
-    });
-    return order;
-}();
+constexpr std::array<int16_t, kBuiltinCount> kOrder =
+    spelling::sorted_order<kBuiltinCount>([](int i) { return kSpecs[i].spelling; });
 
 constexpr bool rows_in_list_order() {
     for (int i = 0; i < kBuiltinCount; ++i) {
@@ -84,20 +59,20 @@ constexpr bool rows_in_list_order() {
 }
 constexpr bool spellings_valid() {
     for (const Spec& s : kSpecs) {
-        if (!valid_spelling(s.spelling)) return false;
+        if (!spelling::valid_spelling(s.spelling, kNameCapacity)) return false;
     }
     return true;
 }
 constexpr bool spellings_unique() {
     for (int i = 1; i < kBuiltinCount; ++i) {
-        if (compare_upper(kSpecs[kOrder[size_t(i - 1)]].spelling, kSpecs[kOrder[size_t(i)]].spelling) == 0) return false;
+        if (spelling::compare_upper(kSpecs[kOrder[size_t(i - 1)]].spelling, kSpecs[kOrder[size_t(i)]].spelling) == 0) return false;
     }
     return true;
 }
 constexpr bool spellings_not_keywords() {
     for (const Spec& s : kSpecs) {
         for (const char* k : kKeywordSpellings) {
-            if (compare_upper(s.spelling, k) == 0) return false;
+            if (spelling::compare_upper(s.spelling, k) == 0) return false;
         }
     }
     return true;
@@ -115,7 +90,7 @@ constexpr std::array<UpperName, kBuiltinCount> kUpperNames = [] {
     std::array<UpperName, kBuiltinCount> names{};
     for (int i = 0; i < kBuiltinCount; ++i) {
         const char* s = kSpecs[kOrder[size_t(i)]].spelling;
-        for (int j = 0; s[j]; ++j) names[size_t(i)].text[j] = char16_t(upper_ascii(s[j]));
+        for (int j = 0; s[j]; ++j) names[size_t(i)].text[j] = char16_t(spelling::upper_ascii(s[j]));
     }
     return names;
 }();
