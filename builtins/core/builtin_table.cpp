@@ -1,11 +1,11 @@
 // The built-in table, derived at compile time from builtin_list.h: upper-cased, sorted, checked.
 #include "builtins/core/builtin_table.h"
-#include "builtins/core/spelling_table.h"
 
 #include <algorithm>
 #include <array>
 #include <iterator>
 
+#include "builtins/core/spelling_table.h"
 #include "frontend/keywords.h"
 
 namespace wisp {
