@@ -17,36 +17,6 @@ Variant& empty_element() {
     return empty;
 }
 
-struct Subscripts {
-    int32_t values[kMaxArrayDimensions];
-    int32_t columns[kMaxArrayDimensions];  // of each "["
-    int32_t count = 0;
-    bool tooMany = false;
-    int32_t firstColumn = 0;
-};
-
-// subscripts -> ( "[" expression "]" )*
-void parse_subscripts(ScriptRunner& runner, const TokenLine& line, int32_t& index, Subscripts& out) {
-    out.firstColumn = line[index].column;
-    while (line[index].kind == TK_OPEN_BRACKET) {
-        int32_t bracketColumn = line[index].column;
-        ++index;
-        int32_t exprColumn = line[index].column;
-        Variant value;
-        evaluate(runner, line, index, value);
-        int32_t s = value.to_int32();
-        if (s < 0) runner.fail(ERR_INVALID_SUBSCRIPT, exprColumn);
-        if (line[index].kind != TK_CLOSE_BRACKET) runner.fail(ERR_INVALID_SUBSCRIPT, line[index].column);
-        ++index;
-        if (out.count == kMaxArrayDimensions) {
-            out.tooMany = true;
-            continue;
-        }
-        out.columns[out.count] = bracketColumn;
-        out.values[out.count++] = s;
-    }
-}
-
 // Flat index of valid subscripts; a wrong count or a value out of range is error 122.
 int32_t checked_index(ScriptRunner& runner, const ArrayBlock& block, const Subscripts& subs) {
     if (subs.tooMany || subs.count != block.dimension_count()) runner.fail(ERR_SUBSCRIPT_RANGE, subs.firstColumn);
@@ -102,16 +72,41 @@ void fill_list(ListState& st, int32_t depth) {
 
 }  // namespace
 
-Variant* select_element(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& array,
-                        bool forWriting) {
-    Subscripts subs;
-    parse_subscripts(runner, line, index, subs);
-    // A call in the subscripts may have changed the variable.
+void parse_subscripts(ScriptRunner& runner, const TokenLine& line, int32_t& index, Subscripts& out) {
+    out.firstColumn = line[index].column;
+    while (line[index].kind == TK_OPEN_BRACKET) {
+        int32_t bracketColumn = line[index].column;
+        ++index;
+        int32_t exprColumn = line[index].column;
+        Variant value;
+        evaluate(runner, line, index, value);
+        int32_t s = value.to_int32();
+        if (s < 0) runner.fail(ERR_INVALID_SUBSCRIPT, exprColumn);
+        if (line[index].kind != TK_CLOSE_BRACKET) runner.fail(ERR_INVALID_SUBSCRIPT, line[index].column);
+        ++index;
+        if (out.count == kMaxArrayDimensions) {
+            out.tooMany = true;
+            continue;
+        }
+        out.columns[out.count] = bracketColumn;
+        out.values[out.count++] = s;
+    }
+}
+
+Variant* select_parsed_element(ScriptRunner& runner, Variant& array, const Subscripts& subs, bool forWriting) {
     if (!array.is_array()) runner.fail(ERR_NOT_AN_ARRAY, subs.firstColumn);
     int32_t flat = checked_index(runner, *array.array(), subs);
     if (forWriting) return array_element_at(array, flat, false);
     ArrayBlock* block = array.array();
     return block->is_created(flat) ? &block->element(flat) : &empty_element();
+}
+
+Variant* select_element(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& array,
+                        bool forWriting) {
+    Subscripts subs;
+    parse_subscripts(runner, line, index, subs);
+    // A call in the subscripts may have changed the variable.
+    return select_parsed_element(runner, array, subs, forWriting);
 }
 
 void parse_dimensions(ScriptRunner& runner, const TokenLine& line, int32_t& index, DimensionList& out) {

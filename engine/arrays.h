@@ -6,9 +6,28 @@
 
 #include "engine/script_runner.h"
 #include "frontend/token.h"
+#include "values/array_block.h"
 #include "values/variant.h"
 
 namespace wisp {
+
+// Subscript values of one element selection, with the columns for their errors.
+struct Subscripts {
+    int32_t values[kMaxArrayDimensions];
+    int32_t columns[kMaxArrayDimensions];  // of each "["
+    int32_t count = 0;
+    bool tooMany = false;
+    int32_t firstColumn = 0;
+};
+
+// subscripts -> ( "[" expression "]" )* at `index`; `index` ends after them. Error 123.
+void parse_subscripts(ScriptRunner& runner, const TokenLine& line, int32_t& index, Subscripts& out);
+
+// The element of `array` that parsed subscripts select, for reading (an element never created
+// reads as a shared empty String that must not be written) or for writing (unshared and
+// created). Errors 124 (the value is no array) and 122 (count or range).
+Variant* select_parsed_element(ScriptRunner& runner, Variant& array, const Subscripts& subscripts,
+                               bool forWriting);
 
 // Parses the subscripts ("[" expression "]")... at `index` and selects the element of
 // `array`. For reading, an element never created is not created: the result then points at

@@ -4,6 +4,7 @@
 
 #include "builtins/core/builtin_table.h"
 #include "engine/calls.h"
+#include "engine/expression_program.h"
 #include "engine/statements.h"
 #include "engine/variables.h"
 #include "host/error_report.h"
@@ -19,9 +20,11 @@ namespace {
 constexpr uint32_t kWaitSliceMs = 10;
 constexpr uint32_t kErrorExitBase = 0x7FFFF000;
 constexpr uint32_t kNoExitCode = 0xCCCCCCCC;
+constexpr int32_t kPumpStride = 16;
 }  // namespace
 
-ScriptRunner::ScriptRunner() : variables(std::make_unique<Variables>()) {
+ScriptRunner::ScriptRunner()
+    : variables(std::make_unique<Variables>()), expressions(std::make_unique<ExpressionCache>()) {
     frames.push_back(std::make_unique<CallFrame>());
 }
 
@@ -182,6 +185,12 @@ void execute_line(ScriptRunner& runner, int32_t& line) {
         runner.state = RS_TERMINATING;
         return;
     }
+    if (--runner.statementBudget == 0) {
+        runner.statementBudget = 1;  // spent: every later statement (exit handlers) ends its run too
+        startup_state().exitReason = EXIT_BY_STATEMENT;
+        runner.state = RS_TERMINATING;
+        return;
+    }
     int32_t next = line + 1;
     try {
         execute_statement(runner, runner.image->tokenLines[size_t(line)], next);
@@ -196,10 +205,16 @@ void end_wait(ScriptRunner& runner) {
     runner.state = RS_RUNNING;
 }
 
+// Whether a wait that started at `start` has run out of `timeout` ms (0: waits forever).
+bool wait_timed_out(const ScriptRunner& runner, uint32_t start, uint32_t timeout) {
+    if (runner.instantWaits) return true;
+    platform::sleep_ms(kWaitSliceMs);
+    return timeout != 0 && platform::tick_count() - start >= timeout;
+}
+
 // States 2 to 6.
 void window_wait_step(ScriptRunner& runner) {
-    platform::sleep_ms(kWaitSliceMs);
-    if (runner.waitTimeout != 0 && platform::tick_count() - runner.waitStart >= runner.waitTimeout) {
+    if (wait_timed_out(runner, runner.waitStart, runner.waitTimeout)) {
         if (runner.state != RS_PAUSE) runner.frame().returnValue.set_int32(0);
         end_wait(runner);
         return;
@@ -230,9 +245,8 @@ void process_exit_step(ScriptRunner& runner) {
 
 // States 8 and 9.
 void process_wait_step(ScriptRunner& runner) {
-    platform::sleep_ms(kWaitSliceMs);
     uint32_t unused = 0;
-    if (runner.processWaitTimeout != 0 && platform::tick_count() - runner.processWaitStart >= runner.processWaitTimeout) {
+    if (wait_timed_out(runner, runner.processWaitStart, runner.processWaitTimeout)) {
         if (runner.hooks.watchedProcessExit) runner.hooks.watchedProcessExit(runner, unused);
         runner.watchedProcess = 0;
         runner.frame().returnValue.set_int32(0);
@@ -263,6 +277,15 @@ int ScriptRunner::run_loop(int32_t line) {
     leaveLoop = false;
     while (!terminated) {
         if (leaveLoop) break;
+        // A running script with nothing else to serve runs its next line at once; the full
+        // round below (which reads the clock and pumps when the tick moved) comes every
+        // kPumpStride lines.
+        if (state == RS_RUNNING && !paused && timers.empty() && !hooks.hotkeyStep && !hooks.guiEventStep &&
+            !hooks.objectEventStep && !hooks.trayEventStep && --pumpCountdown > 0) {
+            execute_line(*this, line);
+            continue;
+        }
+        pumpCountdown = kPumpStride;
         if (!pumpSuppressed && !(inDirectCallback && state == RS_RUNNING)) pump_messages(state != RS_RUNNING || paused);
         // A run that is ending leaves at once, also while pumping is suppressed.
         if (state == RS_TERMINATING) {
@@ -382,10 +405,12 @@ void create_predefined_variables(ScriptRunner& runner) {
 
 }  // namespace
 
-int run_script(ScriptImage& image) {
-    ScriptRunner& runner = main_runner();
+int run_script(ScriptImage& image) { return run_script(image, main_runner()); }
+
+int run_script(ScriptImage& image, ScriptRunner& runner) {
     StartupState& start = startup_state();
     runner.image = &image;
+    runner.expressions->reset();
     image.builtinLookup = &runner;
     runner.launchModeCopy = start.launchMode;
     runner.scriptFullPath = start.scriptPath;

@@ -15,6 +15,7 @@
 
 #include "frontend/error_sink.h"
 #include "frontend/script_image.h"
+#include "values/array_block.h"
 #include "values/variant.h"
 
 namespace wisp {
@@ -54,6 +55,7 @@ struct ControlBlock {
     int32_t startLine = 0;
     int32_t endLine = 0;
     Variant* loopVariable = nullptr;
+    ArrayPin variableStore;  // keeps the store of an element loop variable alive
     Variant limit;
     Variant step;
     bool collection = false;  // a collection loop: `limit` holds the array, `step` the index
@@ -77,6 +79,7 @@ struct RunOptions {
 };
 
 class Variables;  // engine/variables.h: global, local and static tables and scopes
+class ExpressionCache;  // engine/expression_program.h: compiled expressions of the image's lines
 class ScriptRunner;
 
 // What a block-opening line's tokens fix about its block, found on its first execution:
@@ -171,11 +174,13 @@ public:
     bool timerScanActive = false;
     Variant withObject;
     std::unique_ptr<Variables> variables;
+    std::unique_ptr<ExpressionCache> expressions;
 
     // Wait state (pause and the waits of later subsystems).
     uint32_t waitStart = 0;
     uint32_t waitTimeout = 0;
     uint32_t lastPumpTick = 0;
+    int32_t pumpCountdown = 0;  // lines left before the run loop's next full round
     WString waitProcessName;
     uint32_t processWaitTimeout = 0;
     uint32_t processWaitStart = 0;
@@ -203,10 +208,17 @@ public:
     std::deque<std::vector<Variant>> argumentPool;
     size_t argumentDepth = 0;
     std::vector<const Token*> parameterScratch;
+    std::vector<ArrayPin> referencePins;  // stores of the elements passed by reference to running calls
     int32_t builtinColumn = -1;  // column of the built-in call whose handler runs
     std::vector<std::vector<TokenLine>> defaultLines;  // by function: parameter defaults as lines
     // Release steps of the subsystems, run once by teardown() in registration order.
     std::vector<void (*)(ScriptRunner&)> teardownSteps;
+
+    // Test knobs (the fuzzer sets them). Statements left before the run ends as by the exit
+    // statement; the default never runs out. With `instantWaits` every pause and wait times
+    // out at its first step, without sleeping.
+    uint64_t statementBudget = UINT64_MAX;
+    bool instantWaits = false;
 
     // Script location, stored at start-up.
     int32_t launchModeCopy = 0;
@@ -225,5 +237,7 @@ void precise_delay(int32_t ms);
 // Runs a prepared image on the main runner from line 1 (predefined variables, run loop, exit
 // sequence, teardown); returns the process exit code.
 int run_script(ScriptImage& image);
+// The same on a runner of the caller's (fuzzing and tests: a fresh runner per script).
+int run_script(ScriptImage& image, ScriptRunner& runner);
 
 }  // namespace wisp

@@ -5,6 +5,7 @@
 #include "host/error_codes.h"
 #include "engine/statements.h"
 
+#include "engine/arrays.h"
 #include "engine/calls.h"
 #include "engine/declarations.h"
 #include "engine/expression.h"
@@ -117,20 +118,25 @@ OperatorId compound_operator(TokenKind kind) {
     }
 }
 
+// The element of an assignment's target is selected again after the right side ran: a call
+// there may have resized or replaced the array.
 void assignment(ScriptRunner& runner, const TokenLine& line) {
     const Token& name = line[0];
     uint32_t flags = 0;
     Variant* target = runner.variables->find(LOOKUP_AUTO, name, &flags);
     if (target && (flags & VAR_CONST)) runner.fail(ERR_ASSIGN_TO_CONSTANT, name.column);
     int32_t index = 1;
-    if (target && line[1].kind == TK_OPEN_BRACKET) {
-        index = 0;
-        target = select_variable_for_write(runner, line, index, LOOKUP_AUTO, false, &flags);
-    } else if (line[1].kind == TK_OPEN_BRACKET) {
-        runner.fail(ERR_UNDECLARED_VARIABLE, name.column);
+    Subscripts subscripts;
+    bool element = line[1].kind == TK_OPEN_BRACKET;
+    Variant* current = target;  // what the target holds now, for the member checks
+    if (element) {
+        if (!target) runner.fail(ERR_UNDECLARED_VARIABLE, name.column);
+        if (!target->is_array()) runner.fail(ERR_NOT_AN_ARRAY, line[1].column);
+        parse_subscripts(runner, line, index, subscripts);
+        current = select_parsed_element(runner, *target, subscripts, false);
     }
-    if (line[index].kind == TK_MEMBER || (target && target->is(VariantKind::ComVariant))) {
-        if (!target || !target->is(VariantKind::ComVariant)) runner.fail(ERR_NOT_AN_OBJECT, line[index].column);
+    if (line[index].kind == TK_MEMBER || (current && current->is(VariantKind::ComVariant))) {
+        if (!current || !current->is(VariantKind::ComVariant)) runner.fail(ERR_NOT_AN_OBJECT, line[index].column);
         runner.fail(ERR_NOT_AVAILABLE, line[index].column);  // automation objects arrive with COM
     }
     const Token& sign = line[index];
@@ -145,6 +151,7 @@ void assignment(ScriptRunner& runner, const TokenLine& line) {
         runner.variables->set(LOOKUP_AUTO, 0, value, name);
         return;
     }
+    if (element) target = select_parsed_element(runner, *target, subscripts, true);
     if (op == OP_END) *target = std::move(value);
     else apply_operator(op, *target, value);
 }
@@ -239,11 +246,16 @@ void until_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextL
 
 bool counted_loop_runs(const Variant& variable, const Variant& limit, const Variant& step) {
     static const Variant zero = [] { Variant v; v.set_double(0.0); return v; }();
-    return less(step, zero) ? !less(variable, limit) : !less(limit, variable);
+    bool down = step.is(VariantKind::Int32) ? step.int32_payload() < 0 : less(step, zero);
+    if (variable.is(VariantKind::Int32) && limit.is(VariantKind::Int32))
+        return down ? variable.int32_payload() >= limit.int32_payload()
+                    : variable.int32_payload() <= limit.int32_payload();
+    return down ? !less(variable, limit) : !less(limit, variable);
 }
 
-// The loop variable: a local (created as Int32 0), or an element of it.
-Variant* loop_variable(ScriptRunner& runner, const TokenLine& line, int32_t& index) {
+// The loop variable: a local (created as Int32 0), or an element of it, whose store `pin`
+// then keeps alive while the loop holds the pointer.
+Variant* loop_variable(ScriptRunner& runner, const TokenLine& line, int32_t& index, ArrayPin& pin) {
     const Token& name = line[1];
     if (name.kind != TK_VARIABLE) runner.fail(ERR_FOR_SYNTAX, name.column);
     uint32_t flags = 0;
@@ -253,13 +265,15 @@ Variant* loop_variable(ScriptRunner& runner, const TokenLine& line, int32_t& ind
     index = 2;
     if (variable->is_array() && line[2].kind == TK_OPEN_BRACKET) {
         index = 1;
-        variable = select_variable_for_write(runner, line, index, LOOKUP_LOCAL, true, &flags);
+        ArrayBlock* store = nullptr;
+        variable = select_variable_for_write(runner, line, index, LOOKUP_LOCAL, true, &flags, &store);
+        pin = ArrayPin(store);
     }
     return variable;
 }
 
 void collection_loop(ScriptRunner& runner, const TokenLine& line, int32_t index, Variant* variable,
-                     int32_t& nextLine) {
+                     ArrayPin& pin, int32_t& nextLine) {
     int32_t start = runner.currentLine;
     int32_t at = index + 1;
     Variant collection;
@@ -279,15 +293,17 @@ void collection_loop(ScriptRunner& runner, const TokenLine& line, int32_t index,
     ControlBlock& block = push_block(runner, BLOCK_FOR, start, shape.endLine);
     block.collection = true;
     block.loopVariable = variable;
+    block.variableStore = std::move(pin);
     block.limit = std::move(collection);
     block.step.set_int32(0);
 }
 
 void for_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine) {
     int32_t index = 0;
-    Variant* variable = loop_variable(runner, line, index);
+    ArrayPin pin;
+    Variant* variable = loop_variable(runner, line, index, pin);
     if (is_keyword(line[index], KW_IN)) {
-        collection_loop(runner, line, index, variable, nextLine);
+        collection_loop(runner, line, index, variable, pin, nextLine);
         return;
     }
     if (line[index].kind != TK_EQUAL) runner.fail(ERR_FOR_SYNTAX, line[index].column);
@@ -315,6 +331,7 @@ void for_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLin
     }
     ControlBlock& block = push_block(runner, BLOCK_FOR, start, shape.endLine);
     block.loopVariable = variable;
+    block.variableStore = std::move(pin);
     block.limit = std::move(limit);
     block.step = std::move(step);
 }
@@ -332,7 +349,7 @@ void next_statement(ScriptRunner& runner, int32_t& nextLine) {
             else block.loopVariable->set_text(WString());
         }
     } else {
-        apply_operator(OP_ADD, *block.loopVariable, block.step);
+        apply_operator_fast(OP_ADD, *block.loopVariable, block.step);
         again = counted_loop_runs(*block.loopVariable, block.limit, block.step);
     }
     if (again) nextLine = block.startLine + 1;

@@ -19,6 +19,16 @@ struct ScopeGuard {
     ~ScopeGuard() { variables.pop_local_scope(); }
 };
 
+// Holds the pins that the by-reference arguments of one call add, until the call ends.
+struct ReferencePins {
+    std::vector<ArrayPin>& pins;
+    size_t base;
+    explicit ReferencePins(std::vector<ArrayPin>& p) : pins(p), base(p.size()) {}
+    ~ReferencePins() {
+        while (pins.size() > base) pins.pop_back();
+    }
+};
+
 // The default of parameter k as a line of its own: the sign, the literal and the end.
 const TokenLine& default_line(ScriptRunner& runner, const UserFunction& function, size_t k) {
     size_t slot = size_t(&function - runner.image->functions.functions.data());
@@ -60,8 +70,10 @@ void reference_argument(ScriptRunner& runner, const TokenLine& line, int32_t& in
     uint32_t flags = 0;
     if (!runner.variables->find(LOOKUP_AUTO, name, &flags)) runner.fail(ERR_UNDECLARED_VARIABLE, name.column);
     if ((flags & VAR_CONST) && !parameter.isConst) runner.fail(ERR_CONSTANT_BY_REFERENCE, name.column);
-    Variant* target = select_variable_for_write(runner, line, index, LOOKUP_AUTO, false, &flags);
+    ArrayBlock* store = nullptr;
+    Variant* target = select_variable_for_write(runner, line, index, LOOKUP_AUTO, false, &flags, &store);
     if (!target) runner.fail(ERR_UNDECLARED_VARIABLE, name.column);
+    if (store) runner.referencePins.emplace_back(store);
     if (index != close && line[index].kind != TK_COMMA) runner.fail(ERR_ARGUMENT_LIST, line[index].column);
     argument.set_reference(target);
 }
@@ -90,6 +102,7 @@ void call_function(ScriptRunner& runner, const TokenLine& line, int32_t& index, 
     if (close < 0) runner.fail(ERR_ARGUMENT_LIST, name.column);
 
     // Arguments, one per parameter while both remain.
+    ReferencePins pins(runner.referencePins);
     ArgumentList args(runner);
     int32_t at = open + 1;
     while (at != close && args.size() < function.maxParams) {

@@ -17,14 +17,19 @@ void read_variable(ScriptRunner& runner, const TokenLine& line, int32_t& index, 
         v = select_element(runner, line, index, *v, false);
     }
     out.assign(*v);
-    if (out.is_string() && (runner.options.expandEnvironment || runner.options.expandVariables)) {
-        WString expanded = expand_text(runner, out.text());
-        if (!expanded.empty()) out.set_text(std::move(expanded));
+    expand_read_text(runner, out);
+}
+
+void expand_read_text(ScriptRunner& runner, Variant& value) {
+    if (value.is_string() && (runner.options.expandEnvironment || runner.options.expandVariables)) {
+        WString expanded = expand_text(runner, value.text());
+        if (!expanded.empty()) value.set_text(std::move(expanded));
     }
 }
 
 Variant* select_variable_for_write(ScriptRunner& runner, const TokenLine& line, int32_t& index,
-                                   LookupMode mode, bool createIfMissing, uint32_t* flags) {
+                                   LookupMode mode, bool createIfMissing, uint32_t* flags,
+                                   ArrayBlock** store) {
     const Token& name = line[index];
     uint32_t found = 0;
     Variant* v = runner.variables->find(mode, name, &found);
@@ -34,10 +39,13 @@ Variant* select_variable_for_write(ScriptRunner& runner, const TokenLine& line, 
         found = 0;
     }
     if (flags) *flags = found;
+    if (store) *store = nullptr;
     ++index;
     if (line[index].kind == TK_OPEN_BRACKET) {
         if (!v->is_array()) runner.fail(ERR_NOT_AN_ARRAY, line[index].column);
-        v = select_element(runner, line, index, *v, true);
+        Variant* array = v;
+        v = select_element(runner, line, index, *array, true);
+        if (store) *store = array->array();
     }
     return v;
 }

@@ -5,9 +5,7 @@ namespace wisp {
 
 namespace {
 
-// A variable token keeps (symbol + 1) in the low half of its payload, and in the high half
-// the tag of the table that interned it and the index of its last local entry. The
-// tokenizer leaves the payload of variables at 0, which no table's tag matches.
+// The token cache (see find() in the header).
 struct TokenCache {
     int32_t symbol;  // -1: none
     uint16_t tag;
@@ -159,11 +157,8 @@ Variant* Variables::find(LookupMode mode, const WString& upperName, uint32_t* fl
     return n->value;
 }
 
-Variant* Variables::find(LookupMode mode, const Token& variable, uint32_t* flags) {
-    VarNode* n = find_node(mode, symbol_of(variable), &variable);
-    if (!n) return nullptr;
-    if (flags) *flags = n->flags & VAR_STORED_FLAGS;
-    return n->value;
+VarNode* Variables::find_node_slow(LookupMode mode, const Token& variable) {
+    return find_node(mode, symbol_of(variable), &variable);
 }
 
 Variant* Variables::set_node(LookupMode mode, uint32_t flags, const Variant& value, int32_t symbol,

@@ -83,8 +83,16 @@ public:
     bool in_function() const { return depth_ > 0; }
     int32_t function_line() const { return depth_ > 0 ? scopes_[size_t(depth_ - 1)]->functionLine : 0; }
 
-    // The same operations for a TK_VARIABLE token, using the lookup it caches.
-    Variant* find(LookupMode mode, const Token& variable, uint32_t* flags = nullptr);
+    // The same operations for a TK_VARIABLE token, using the lookup it caches: the token keeps
+    // (symbol + 1) in the low half of its payload, and in the high half the tag of the table
+    // that interned it and the index of its last local entry. The tokenizer leaves the payload
+    // of variables at 0, which no table's tag matches.
+    Variant* find(LookupMode mode, const Token& variable, uint32_t* flags = nullptr) {
+        VarNode* n = cached_node(mode, variable);
+        if (!n) return nullptr;
+        if (flags) *flags = n->flags & VAR_STORED_FLAGS;
+        return n->value;
+    }
     Variant* set(LookupMode mode, uint32_t flags, const Variant& value, const Token& variable);
 
     // Symbol of a name, interned on first use.
@@ -100,6 +108,21 @@ private:
     };
 
     VarNode* find_node(LookupMode mode, int32_t symbol, const Token* token);
+    VarNode* find_node_slow(LookupMode mode, const Token& variable);
+    // The node the token's cache points at when it still holds, else the full lookup.
+    VarNode* cached_node(LookupMode mode, const Token& variable) {
+        uint64_t bits = uint64_t(variable.i64);
+        int32_t symbol = int32_t(uint32_t(bits)) - 1;
+        if (uint16_t(bits >> 48) != tag_ || symbol < 0 || size_t(symbol) >= globals_.size())
+            return find_node_slow(mode, variable);
+        if (depth_ > 0 && (mode == LOOKUP_AUTO || mode == LOOKUP_LOCAL)) {
+            const std::vector<VarNode*>& e = scopes_[size_t(depth_ - 1)]->entries;
+            size_t hint = uint16_t(bits >> 32);
+            if (hint < e.size() && e[hint]->symbol == symbol) return e[hint];
+            return find_node(mode, symbol, &variable);
+        }
+        return globals_[size_t(symbol)];
+    }
     VarNode* local_node(int32_t symbol, const Token* token);
     VarNode* node_in_target(LookupMode mode, int32_t symbol, const Token* token);
     VarNode* create_node(LookupMode mode, int32_t symbol, uint32_t flags, const Token* token);

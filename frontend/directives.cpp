@@ -78,10 +78,11 @@ DirectiveResult skip_comment_block(ScriptImage& image, const WString& startLine,
     return DIRECTIVE_FAIL;
 }
 
+// The function name of a start-up directive, upper-cased for the function-table lookup.
 WString start_function_name(const WString& line) {
     WString name = strip_blanks(line.substr(kDirectives[DIR_ON_START].length));
     if (name.back() == u'"') name = strip_blanks(name.length() >= 2 ? name.substr(1, name.length() - 2) : WString());
-    return name;
+    return platform::upper_cased(name);
 }
 
 int32_t find_include_file(const ScriptImage& image, const WString& path) {

@@ -45,10 +45,19 @@ ArrayBlock* ArrayBlock::create(std::span<const int32_t> sizes) {
 }
 
 void ArrayBlock::release(ArrayBlock* b) {
-    if (!b || --b->shared_ > 0) return;
-    for (int32_t i = 0; i < b->total_; ++i)
-        if (b->is_created(i)) std::destroy_at(as_variant(b->slot(i)));
-    std::free(b);
+    if (!b || --b->shared_ > 0 || b->pins_ > 0) return;
+    b->destroy();
+}
+
+void ArrayBlock::unpin(ArrayBlock* b) {
+    if (!b || --b->pins_ > 0 || b->shared_ > 0) return;
+    b->destroy();
+}
+
+void ArrayBlock::destroy() {
+    for (int32_t i = 0; i < total_; ++i)
+        if (is_created(i)) std::destroy_at(as_variant(slot(i)));
+    std::free(this);
 }
 
 ArrayBlock* ArrayBlock::clone() const {

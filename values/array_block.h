@@ -36,8 +36,13 @@ public:
     static ArrayBlock* create(std::span<const int32_t> sizes);
     // Adds a share.
     ArrayBlock* retain() { ++shared_; return this; }
-    // Drops a share; the last one destroys the created elements and the block.
+    // Drops a share; the last one destroys the created elements and the block, unless it is
+    // pinned: then the last unpin does.
     static void release(ArrayBlock* b);
+    // Pins keep the memory of the elements alive without counting as shares (no copy on
+    // write), for holders of a pointer to one element.
+    ArrayBlock* pin() { ++pins_; return this; }
+    static void unpin(ArrayBlock* b);
     // A private block with deep copies of the created elements.
     ArrayBlock* clone() const;
 
@@ -62,6 +67,7 @@ public:
 private:
     ArrayBlock() = default;
     int32_t shared_ = 1;
+    int32_t pins_ = 0;
     int32_t dims_ = 0;
     int32_t total_ = 0;
     int32_t elements_offset_ = 0;  // bytes from the block to slot 0
@@ -75,6 +81,27 @@ private:
         return reinterpret_cast<const unsigned char*>(this) + elements_offset_ + size_t(i) * sizeof(Variant);
     }
     static ArrayBlock* allocate(std::span<const int32_t> sizes, int32_t total);
+    void destroy();
+};
+
+// A pin held for as long as this object lives (moves with it).
+class ArrayPin {
+public:
+    ArrayPin() = default;
+    explicit ArrayPin(ArrayBlock* block) : block_(block ? block->pin() : nullptr) {}
+    ArrayPin(ArrayPin&& o) noexcept : block_(o.block_) { o.block_ = nullptr; }
+    ArrayPin& operator=(ArrayPin&& o) noexcept {
+        if (this != &o) {
+            ArrayBlock::unpin(block_);
+            block_ = o.block_;
+            o.block_ = nullptr;
+        }
+        return *this;
+    }
+    ~ArrayPin() { ArrayBlock::unpin(block_); }
+
+private:
+    ArrayBlock* block_ = nullptr;
 };
 
 // Checks a list of declared sizes against the limits.

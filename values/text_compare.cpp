@@ -11,13 +11,14 @@ char16_t fold_ascii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 3
 int32_t system_result(int r) { return r == 0 ? 0 : r - 2; }
 
 int32_t ordinal_fold_compare(const char16_t* a, int32_t na, const char16_t* b, int32_t nb) {
-    // Over the longer length, the shorter text's terminator taking part; two 0 units end it.
-    int32_t n = na > nb ? na : nb;
+    // Over the longer length, the shorter text's terminator taking part; two 0 units end it
+    // once the shorter text has ended (a 0 inside both texts does not).
+    int32_t n = na > nb ? na : nb, shorter = na < nb ? na : nb;
     for (int32_t i = 0; i < n; ++i) {
         char16_t x = i < na ? fold_ascii(a[i]) : 0;
         char16_t y = i < nb ? fold_ascii(b[i]) : 0;
         if (x != y) return x < y ? -1 : 1;
-        if (x == 0) break;
+        if (x == 0 && i >= shorter) break;
     }
     return 0;
 }

@@ -52,7 +52,6 @@ void Variant::release() {
     text_ = WString();
 }
 
-void Variant::reset() { release(); }
 
 ArrayBlock* Variant::shared_array_for(const Variant* target) const {
     // A share stored into the array's own store would make the array contain itself.
@@ -79,7 +78,7 @@ void Variant::copy_from(const Variant& o) {
     }
 }
 
-void Variant::assign(const Variant& o) {
+void Variant::assign_slow(const Variant& o) {
     if (this == &o) return;
     if (is_plain() && o.is_plain()) {  // numbers, bools, handles, references: no ownership
         text_.clear();
@@ -99,18 +98,10 @@ void Variant::assign(const Variant& o) {
     *this = std::move(copy);
 }
 
-Variant& Variant::operator=(Variant&& o) noexcept {
+Variant& Variant::move_from(Variant& o) noexcept {
     if (this == &o) return *this;
-    if (!is_plain()) {
-        Variant old(std::move(*this));  // released after the move, in case o lives inside it
-        return *this = std::move(o);
-    }
-    payload_ = o.payload_;
-    kind_ = o.kind_;
-    text_ = std::move(o.text_);
-    o.kind_ = VariantKind::Int32;
-    o.payload_.i64 = 0;
-    return *this;
+    Variant old(std::move(*this));  // released after the move, in case o lives inside it
+    return *this = std::move(o);
 }
 
 void Variant::set_keyword(int32_t keyword, int32_t number, const WString& text) {
@@ -177,8 +168,9 @@ int64_t read_decimal(const char16_t* s, int32_t n, uint64_t limit) {
     uint64_t v = 0;
     uint64_t bound = negative ? limit + 1 : limit;
     for (; i < n && s[i] >= u'0' && s[i] <= u'9'; ++i) {
-        v = v * 10 + uint64_t(s[i] - u'0');
-        if (v > bound) { v = bound; break; }
+        uint64_t digit = uint64_t(s[i] - u'0');
+        if (v > (bound - digit) / 10) { v = bound; break; }  // checked before it can wrap
+        v = v * 10 + digit;
     }
     return negative ? int64_t(0 - v) : int64_t(v);
 }

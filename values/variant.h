@@ -63,21 +63,52 @@ inline constexpr char16_t kDefaultKeywordText[] = u"Default";
 class Variant {
 public:
     Variant() = default;
-    Variant(const Variant& o) { copy_from(o); }
+    Variant(const Variant& o) {
+        if (o.is_plain()) {  // numbers, bools, handles, references: the payload is the value
+            payload_ = o.payload_;
+            kind_ = o.kind_;
+        } else {
+            copy_from(o);
+        }
+    }
     Variant(Variant&& o) noexcept : payload_(o.payload_), kind_(o.kind_), text_(std::move(o.text_)) {
         o.kind_ = VariantKind::Int32;
         o.payload_.i64 = 0;
     }
-    ~Variant() { release(); }
+    ~Variant() {
+        if (!is_plain()) release();  // text_ goes with its own destructor
+    }
     Variant& operator=(const Variant& o) { assign(o); return *this; }
-    Variant& operator=(Variant&& o) noexcept;
+    Variant& operator=(Variant&& o) noexcept {
+        if (!is_plain() || this == &o) return move_from(o);
+        payload_ = o.payload_;
+        kind_ = o.kind_;
+        text_ = std::move(o.text_);
+        o.kind_ = VariantKind::Int32;
+        o.payload_.i64 = 0;
+        return *this;
+    }
 
     static Variant from_int32(int32_t v) { Variant r; r.payload_.i32 = v; return r; }
     static Variant from_text(const WString& s) { Variant r; r.set_text(s); return r; }
 
     // ---- changing the value (each drops what the Variant held, text cache included) ----
-    void assign(const Variant& o);
-    void reset();
+    void assign(const Variant& o) {
+        if (is_plain() && o.is_plain() && text_.empty()) {
+            payload_ = o.payload_;
+            kind_ = o.kind_;
+        } else {
+            assign_slow(o);
+        }
+    }
+    void reset() {
+        if (is_plain() && text_.empty()) {
+            kind_ = VariantKind::Int32;
+            payload_.i64 = 0;
+        } else {
+            release();
+        }
+    }
     void set_int32(int32_t v) { replace(VariantKind::Int32); payload_.i64 = 0; payload_.i32 = v; }
     void set_int64(int64_t v) { replace(VariantKind::Int64); payload_.i64 = v; }
     void set_double(double v) { replace(VariantKind::Double); payload_.f64 = v; }
@@ -159,6 +190,8 @@ private:
     mutable WString text_;
 
     void release();
+    void assign_slow(const Variant& o);
+    Variant& move_from(Variant& o) noexcept;
     // Releases the owned record and text, then takes the new kind (payload left to the caller).
     void replace(VariantKind k) { if (!is_plain()) release(); else text_.clear(); kind_ = k; }
     bool is_plain() const {

@@ -21,8 +21,15 @@
 namespace wisp {
 
 namespace detail {
+// The largest block, in code units with the terminator; a text that needs more is an
+// allocation failure (std::bad_alloc), never a wrapped size.
+constexpr int64_t kMaxCapacity = 0x7FFFFFF0;
+
 // Capacity for n code units, terminator included: 8 for nothing, else n rounded up to 8.
-inline int32_t round_capacity(int64_t n) { return n <= 0 ? 8 : int32_t((n + 7) & ~int64_t(7)); }
+inline int32_t round_capacity(int64_t n) {
+    if (n > kMaxCapacity) throw std::bad_alloc();
+    return n <= 0 ? 8 : int32_t((n + 7) & ~int64_t(7));
+}
 
 // Growth for appends that need n code units (terminator included).
 inline int32_t grown_capacity(int64_t n) {
@@ -31,7 +38,7 @@ inline int32_t grown_capacity(int64_t n) {
     else if (n < 33554432) c = n + n / 2;
     else if (n < 134217728) c = n + n / 4;
     else c = n + n / 8;
-    if (c > 0x7FFFFFF0) c = 0x7FFFFFF0;
+    if (c > kMaxCapacity) c = n > kMaxCapacity ? n : kMaxCapacity;
     return round_capacity(c);
 }
 }  // namespace detail

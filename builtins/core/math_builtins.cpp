@@ -1,5 +1,6 @@
 // Built-ins of arithmetic beyond the operators: mathematical functions, rounding, remainder,
 // random numbers and the high-resolution time stamps.
+#include <algorithm>
 #include <cmath>
 
 #include "builtins/core/builtin_call.h"
@@ -67,10 +68,14 @@ int32_t math_remainder(ScriptRunner&, std::span<Variant> args, Variant& result) 
     return kBuiltinDone;
 }
 
+// Beyond 400 places either way every double rounds to itself or to 0; the limit keeps the
+// power of ten finite and non-zero (else 1 to 5000 places would give nan).
+constexpr int32_t kRoundDigitsLimit = 400;
+
 // Halves go away from zero; negative digits round to tens, hundreds and so on.
 int32_t math_round(ScriptRunner&, std::span<Variant> args, Variant& result) {
     long double x = args[0].to_double();
-    int32_t digits = args.size() > 1 ? args[1].to_int32() : 0;
+    int32_t digits = args.size() > 1 ? std::clamp(args[1].to_int32(), -kRoundDigitsLimit, kRoundDigitsLimit) : 0;
     long double f = std::pow(10.0L, static_cast<long double>(digits));
     long double rounded = (x >= 0 ? std::floor(x * f + 0.5L) : std::ceil(x * f - 0.5L)) / f;
     if (args.size() > 1) result.set_double(double(rounded));

@@ -106,7 +106,8 @@ bool RegexMatcher::compile(const WString& pattern, uint32_t flags) {
     errorPosition_ = -1;
     if (!pattern_) {
         WString valid = valid_utf16(pattern);
-        uint32_t options = PCRE2_UTF | PCRE2_NO_UTF_CHECK;
+        // \C could end a match inside a surrogate pair, and the next execution must not start there.
+        uint32_t options = PCRE2_UTF | PCRE2_NO_UTF_CHECK | PCRE2_NEVER_BACKSLASH_C;
         if (flags & kPatternCaseless) options |= PCRE2_CASELESS;
         int error = 0;
         PCRE2_SIZE offset = 0;

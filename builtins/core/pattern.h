@@ -4,7 +4,8 @@
 // Positions are kept in code units and, when a caller gives or asks for one, in characters
 // (code points: a surrogate pair is one character). Texts are handed to the library once per
 // subject; an unpaired surrogate is matched as U+FFFD so the library's UTF check can be skipped,
-// while group texts always come from the caller's own text.
+// while group texts always come from the caller's own text. The one-code-unit escape \C is
+// refused at compile time, so every match starts and ends between characters.
 //
 // A compiled pattern is looked up in a small cache first, so a pattern used again in a loop is
 // not compiled again. Every execution runs under a match limit; an execution that exceeds it

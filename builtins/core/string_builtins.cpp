@@ -58,7 +58,7 @@ bool units_equal(const char16_t* a, const char16_t* b, int32_t n, CompareMode mo
             return true;
         case CM_LOCALE:
         case CM_ENGLISH: {
-            if (locale_equal_fast_path(a, n, b, n) == 1) return true;
+            if (int32_t fast = locale_equal_fast_path(a, n, b, n); fast >= 0) return fast == 1;
             uint32_t locale = mode == CM_LOCALE ? platform::kLocaleUserDefault : platform::kLocaleEnglishUS;
             return platform::compare_text(locale, true, a, n, b, n) == 2;  // a failed comparison is no match
         }
@@ -204,8 +204,9 @@ void binary_length(Args a, Variant& r, CallOutcome&) {
 void binary_middle(Args a, Variant& r, CallOutcome&) {
     a[0].make_binary();
     const BinaryBlock* b = a[0].binary();
-    int32_t L = int32_t(b->size()), s = int_arg(a, 1, 1) - 1, count = int_arg(a, 2, -1);
-    if (s < 0 || s > L) { r.set_binary(nullptr, 0); return; }
+    int32_t L = int32_t(b->size()), start = int_arg(a, 1, 1), count = int_arg(a, 2, -1);
+    if (start < 1 || start - 1 > L) { r.set_binary(nullptr, 0); return; }
+    int32_t s = start - 1;
     int32_t n = count < 0 || count > L - s ? L - s : count;
     r.set_binary(b->bytes() + s, uint32_t(n));
 }
@@ -309,9 +310,9 @@ void right_part(Args a, Variant& r, CallOutcome&) {
 
 void middle_part(Args a, Variant& r, CallOutcome&) {
     const WString& t = a[0].text();
-    int32_t s = a[1].to_int32() - 1, count = int_arg(a, 2, -1);
-    if (s < 0 || s > t.length()) { r.set_text(WString()); return; }
-    r.set_text(t.substr(s, count < 0 ? WString::npos : count));
+    int32_t start = a[1].to_int32(), count = int_arg(a, 2, -1);
+    if (start < 1 || start - 1 > t.length()) { r.set_text(WString()); return; }
+    r.set_text(t.substr(start - 1, count < 0 ? WString::npos : count));
 }
 
 void drop_left(Args a, Variant& r, CallOutcome&) {

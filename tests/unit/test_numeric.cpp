@@ -1,5 +1,5 @@
-// The random generator, the integer ranges of the random built-in, the object test, and the
-// OS-record texts of the macros.
+// The random generator, the integer ranges of the random built-in, the object test, the macro
+// lookup, and the OS-record texts of the macros.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +8,9 @@
 #include "builtins/core/builtin_call.h"
 #include "builtins/core/macro_values.h"
 #include "builtins/core/random.h"
+#include "engine/macros.h"
 #include "engine/script_runner.h"
+#include "engine/variables.h"
 
 namespace wisp {
 namespace {
@@ -81,6 +83,31 @@ TEST(TypeTests, ObjectMeansANonNullInterfaceVariant) {
     EXPECT_EQ(is_object(com(3, 0x1000)), 0);   // a number
     EXPECT_EQ(is_object(int_arg(9)), 0);
     install_foreign_kind(VariantKind::ComVariant, ForeignKindOps{});
+}
+
+// What a macro writes into the caller's value, and what it leaves alone.
+TEST(MacroLookup, KindsFallbackAndUntouchedResults) {
+    ScriptRunner runner;
+    runner.set_extended(Variant::from_text(WString(u"why")));
+    Variant v;
+    ASSERT_TRUE(macro_evaluate(runner, WString(u"EXTENDED"), v));
+    EXPECT_TRUE(v.is_string());
+    EXPECT_EQ(to_utf8(v.text()), "why");
+
+    v = Variant::from_int32(7);  // the reserved macros compute nothing
+    ASSERT_TRUE(macro_evaluate(runner, WString(u"RESERVED1"), v));
+    EXPECT_TRUE(v.is(VariantKind::Int32) && v.int32_payload() == 7);
+
+    v = Variant::from_int32(7);  // neither a macro nor a special variable
+    EXPECT_FALSE(macro_evaluate(runner, WString(u"EVENTVALUE"), v));
+    EXPECT_TRUE(v.is(VariantKind::Int32) && v.int32_payload() == 7);
+
+    Variant stored;
+    stored.set_double(2.5);
+    runner.variables->set(LOOKUP_GLOBAL, 0, stored, WString(u"@EVENTVALUE"));
+    ASSERT_TRUE(macro_evaluate(runner, WString(u"EVENTVALUE"), v));
+    EXPECT_TRUE(v.is(VariantKind::Double) && v.double_payload() == 2.5);
+    EXPECT_FALSE(macro_evaluate(runner, WString(u"@EVENTVALUE"), v));  // the marker is not part of the name
 }
 
 TEST(OsMacroTexts, ReleaseFromTheFirstExactFlag) {

@@ -36,7 +36,7 @@ TEST(Preprocess, FlagsAndStartFunctions) {
     EXPECT_TRUE(image.noTray);
     EXPECT_TRUE(image.requireAdmin);
     EXPECT_TRUE(image.directiveFlagC);
-    EXPECT_EQ(lookup.started, (std::vector<std::string>{"first", "second", "first"}));
+    EXPECT_EQ(lookup.started, (std::vector<std::string>{"FIRST", "SECOND", "FIRST"}));
     EXPECT_EQ(outcome.lines, (Lines{{"x = 1", 8}}));
 }
 

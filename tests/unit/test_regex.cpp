@@ -116,26 +116,8 @@ TEST(Pattern, CatastrophicBacktrackingStopsAtTheLimit) {
 
 using testing::arg;
 using testing::call;
-using testing::extended;
+using testing::run_cases;
 using testing::show;
-
-struct Case {
-    BuiltinRole role;
-    std::vector<Variant> args;
-    std::string result;
-    int32_t error = 0;
-    std::string ext = "-";
-};
-
-void run_cases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        auto got = call(c.role, c.args);
-        std::string where = "case " + std::to_string(&c - cases.data());
-        EXPECT_EQ(show(got.result), c.result) << where;
-        EXPECT_EQ(got.out.error, c.error) << where;
-        EXPECT_EQ(extended(got), c.ext) << where;
-    }
-}
 
 constexpr BuiltinRole kMatch = BuiltinRole::regex_match;
 constexpr BuiltinRole kReplace = BuiltinRole::regex_substitute;

@@ -8,28 +8,9 @@ namespace {
 
 using testing::arg;
 using testing::call;
-using testing::extended;
+using testing::run_cases;
 using testing::show;
 using R = BuiltinRole;
-
-struct Case {
-    R role;
-    std::vector<Variant> args;
-    std::string result;
-    int32_t error = 0;
-    std::string ext = "-";
-};
-
-void run_cases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        auto got = call(c.role, c.args);
-        std::string where = std::string(builtin_row(builtin_index(c.role)).spelling) + " case " +
-                            std::to_string(&c - cases.data());
-        EXPECT_EQ(show(got.result), c.result) << where;
-        EXPECT_EQ(got.out.error, c.error) << where;
-        EXPECT_EQ(extended(got), c.ext) << where;
-    }
-}
 
 Variant list(std::vector<Variant> items) {
     Variant v;
@@ -60,6 +41,7 @@ TEST(StringBuiltins, Substrings) {
         {R::string_middle_part, {arg("abc"), arg(2), arg(-5)}, "bc"},
         {R::string_middle_part, {arg("abc"), arg(2), arg(0)}, ""},
         {R::string_middle_part, {arg("abc"), arg("2"), arg(9)}, "bc"},
+        {R::string_middle_part, {arg("abc"), arg(INT32_MIN), arg(2)}, ""},
         {R::string_drop_left, {arg("abc"), arg(1)}, "bc"},
         {R::string_drop_left, {arg("abc"), arg(-2)}, "abc"},
         {R::string_drop_left, {arg("abc"), arg(9)}, ""},
@@ -262,6 +244,7 @@ TEST(StringBuiltins, ByteBlocks) {
         {R::binary_middle_bytes, {bytes({1, 2, 3}), arg(2), arg(1)}, "0x02"},
         {R::binary_middle_bytes, {bytes({1, 2, 3}), arg(0)}, ""},
         {R::binary_middle_bytes, {bytes({1, 2, 3}), arg(4)}, ""},
+        {R::binary_middle_bytes, {bytes({1, 2, 3}), arg(INT32_MIN)}, ""},
         {R::binary_middle_bytes, {arg(0x04030201), arg(3)}, "0x0304"},
     });
     EXPECT_TRUE(call(R::binary_middle_bytes, {bytes({1}), arg(5)}).result.binary());

@@ -68,7 +68,7 @@ TEST(TokenStream, DecodesEveryPayloadKind) {
     EXPECT_EQ(b[0].kind, TK_BUILTIN);
     EXPECT_EQ(b[0].i32, 33);
     EXPECT_EQ(b[2].text, WString(u"h\u00E9"));
-    EXPECT_EQ(lookup.started, std::vector<std::string>{"go"});
+    EXPECT_EQ(lookup.started, std::vector<std::string>{"GO"});  // names are upper-cased for lookup
 }
 
 TEST(TokenStream, RefusesCorruptStreams) {

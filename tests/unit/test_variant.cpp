@@ -52,6 +52,8 @@ TEST(VariantText, ReadsAsNumbers) {
         {"-2147483649", -2147483647 - 1, -2147483649LL, -2147483649.0},
         {"99999999999999999999", 2147483647, 9223372036854775807LL, 1e20},
         {"-99999999999999999999", -2147483647 - 1, -9223372036854775807LL - 1, -1e20},
+        {"20000000000000000000", 2147483647, 9223372036854775807LL, 2e19},  // ten times wraps 64 bits
+        {"-30000000000000000000", -2147483647 - 1, -9223372036854775807LL - 1, -3e19},
         {"1.75", 1, 1, 1.75},
         {"-.5e1x", 0, 0, -5.0},
         {"2e", 2, 2, 2.0},
@@ -370,6 +372,7 @@ TEST(TextCompare, Modes) {
         {u"ABC", u"abc", TextCompareMode::Ordinal, 0},
         {u"[", u"A", TextCompareMode::Ordinal, -1},  // A folds to a, above [
         {std::u16string(u"a\0b", 3), u"a", TextCompareMode::Ordinal, 0},  // stops at the terminator
+        {std::u16string(u"a\0b", 3), std::u16string(u"a\0c", 3), TextCompareMode::Ordinal, -1},  // a 0 inside both
         {u"\u00C9", u"\u00E9", TextCompareMode::Ordinal, -1},  // only A-Z fold
         {u"", u"", TextCompareMode::Ordinal, 0},
         {u"abc", u"ABC", TextCompareMode::UserLocale, 0},

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "builtins/core/builtin_table.h"
 #include "builtins/core/string_builtins.h"
 #include "values/array_block.h"
 
@@ -47,5 +48,26 @@ inline std::string show(const Variant& v) {
 
 // The extended value, or "-" when the call did not set it.
 inline std::string extended(const Call& c) { return c.out.extendedSet ? show(c.out.extended) : "-"; }
+
+// One call and what it should give: the result as show() renders it, the error value, and the
+// extended value as extended() renders it.
+struct Case {
+    BuiltinRole role;
+    std::vector<Variant> args;
+    std::string result;
+    int32_t error = 0;
+    std::string ext = "-";
+};
+
+inline void run_cases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        auto got = call(c.role, c.args);
+        std::string where = std::string(builtin_row(builtin_index(c.role)).spelling) + " case " +
+                            std::to_string(&c - cases.data());
+        EXPECT_EQ(show(got.result), c.result) << where;
+        EXPECT_EQ(got.out.error, c.error) << where;
+        EXPECT_EQ(extended(got), c.ext) << where;
+    }
+}
 
 }  // namespace wisp::testing

@@ -29,6 +29,11 @@ CASES = {
     "byref_constant": (["Const $c = 1", "Function f(ByRef $a)", "EndFunction", "f($c)"], 176, 4, 3),
     "unknown_function": (["nosuch(1, 2)"], 133, 1, 1),
     "recursion_too_deep": (["Function f($n)", "f($n + 1)", "EndFunction", "f(1)"], 154, 2, None),
+    # The element of an assignment is selected again after its right side has run.
+    "element_target_shrunk": (["Global $a[3]", "Function f()", "Resize $a[1]", "Return 1", "EndFunction",
+                               "$a[2] = f()"], 122, 6, 3),
+    "element_target_replaced": (["Global $a[3]", "Function f()", "$a = 1", "Return 1", "EndFunction",
+                                 "$a[2] += f()"], 124, 6, 3),
     "undeclared_in_exit_handler": (["Function h()", "Print($nope)", "EndFunction", "OnExitAdd(\"h\")"], 121, 2, 7),
 }
 

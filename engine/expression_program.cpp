@@ -1,0 +1,483 @@
+// Compiled expressions: the compiler (the evaluator's parse without the evaluation) and the loop
+// that runs a program, with in-place fast paths for Int32 and Double operands.
+#include "engine/expression_program.h"
+
+#include <new>
+
+#include "engine/call_arguments.h"
+#include "engine/calls.h"
+#include "engine/expression.h"
+#include "engine/expression_rules.h"
+#include "engine/macros.h"
+#include "engine/script_runner.h"
+#include "engine/variable_access.h"
+#include "engine/variables.h"
+#include "host/error_codes.h"
+#include "values/array_block.h"
+
+namespace wisp {
+
+using namespace expr;
+
+namespace {
+
+enum Code : uint8_t {
+    C_CONST,          // push constants[arg]
+    C_STRING,         // push the text of token arg (expanded when an option says so)
+    C_VARIABLE,       // push the variable at token arg (no subscripts)
+    C_ARRAY,          // push a reference to the array variable at token arg, whose subscripts follow
+    C_SUBSCRIPT,      // check the subscript value on top (its expression starts at token arg)
+    C_ELEMENT,        // replace the reference and the `count` subscripts above it by the element
+    C_BUILTIN,        // push the result of the built-in call at token arg
+    C_USER,           // push the result of the script-function call at token arg
+    C_MACRO,          // push the macro at token arg
+    C_UNARY,          // apply op to the top value
+    C_BINARY,         // apply op to the two top values
+    C_BINARY_CONST,   // apply op to the top value and constants[arg]
+    C_BINARY_VAR,     // apply op to the top value and the variable at token arg (no subscripts)
+    C_SHORT_CIRCUIT,  // AND/OR: when the top value decides, make it the result and go to arg
+};
+
+constexpr int32_t kMaxDepth = 16;  // deeper expressions keep using the evaluator
+
+}  // namespace
+
+struct Instruction {
+    Code code;
+    uint8_t op;     // OperatorId
+    uint8_t count;  // C_ELEMENT: subscripts
+    int32_t arg;
+};
+
+struct ExpressionProgram {
+    std::vector<Instruction> code;
+    std::vector<Variant> constants;
+    int32_t endIndex = 0;
+};
+
+namespace {
+
+// The evaluator's parse over token kinds: operands become pushes, applied operators become
+// instructions. Any path on which the evaluator would fail makes the expression uncompilable.
+class Compiler {
+public:
+    Compiler(const TokenLine& line, int32_t stop, ExpressionProgram& out, int32_t base = 0)
+        : line_(line), stop_(stop), out_(out), base_(base) {
+        ops_.push_back({OP_END, -1, 0});
+    }
+
+    // True when the expression at `index` compiled; `out.endIndex` is where it ended.
+    bool run(int32_t index);
+
+private:
+    struct PendingOperator {
+        OperatorId op;
+        int32_t jump;     // its short-circuit instruction, or -1
+        int32_t skipEnd;  // where the skip would end
+    };
+    const TokenLine& line_;
+    int32_t stop_;
+    ExpressionProgram& out_;
+    int32_t base_;  // values below this expression (a subscript inside another)
+    std::vector<PendingOperator> ops_;
+    int32_t depth_ = 0;
+    bool lastWasOperand_ = false;
+
+    void emit(Code code, OperatorId op, int32_t arg, int32_t count = 0) {
+        out_.code.push_back({code, uint8_t(op), uint8_t(count), arg});
+    }
+    bool push_value() { return base_ + ++depth_ <= kMaxDepth; }
+    bool element(int32_t& index);
+    int32_t add_constant(Variant value) {
+        out_.constants.push_back(std::move(value));
+        return int32_t(out_.constants.size()) - 1;
+    }
+    bool operand(int32_t& index);
+    bool apply_top(int32_t index);
+    bool call_end(int32_t& index);
+};
+
+// A call's tokens end after the ")" that matches the "(" after its name.
+bool Compiler::call_end(int32_t& index) {
+    if (line_[index + 1].kind != TK_OPEN_PAREN) return false;
+    int32_t close = matching_close(line_, index + 1);
+    if (close < 0) return false;
+    index = close + 1;
+    return true;
+}
+
+bool Compiler::operand(int32_t& index) {
+    const Token& t = line_[index];
+    switch (t.kind) {
+        case TK_INT32: emit(C_CONST, OP_END, add_constant(Variant::from_int32(t.i32))); ++index; break;
+        case TK_INT64: {
+            Variant v;
+            v.set_int64(t.i64);
+            emit(C_CONST, OP_END, add_constant(std::move(v)));
+            ++index;
+            break;
+        }
+        case TK_DOUBLE: {
+            Variant v;
+            v.set_double(t.dbl);
+            emit(C_CONST, OP_END, add_constant(std::move(v)));
+            ++index;
+            break;
+        }
+        case TK_KEYWORD: {
+            Variant v;
+            if (t.i32 == KW_DEFAULT) v.set_default_keyword();
+            else v.set_bool(t.i32 == KW_TRUE);
+            emit(C_CONST, OP_END, add_constant(std::move(v)));
+            ++index;
+            break;
+        }
+        case TK_STRING: emit(C_STRING, OP_END, index); ++index; break;
+        case TK_VARIABLE:
+            if (line_[index + 1].kind == TK_OPEN_BRACKET) {
+                if (!element(index)) return false;
+            } else {
+                emit(C_VARIABLE, OP_END, index);
+                ++index;
+            }
+            break;
+        case TK_BUILTIN:
+            emit(C_BUILTIN, OP_END, index);
+            if (!call_end(index)) return false;
+            break;
+        case TK_USER_FUNCTION:
+            emit(C_USER, OP_END, index);
+            if (!call_end(index)) return false;
+            break;
+        case TK_MACRO: emit(C_MACRO, OP_END, index); ++index; break;
+        default: return false;  // members
+    }
+    lastWasOperand_ = true;
+    return push_value();
+}
+
+// element -> variable ( "[" expression "]" )+ : the reference, each subscript's code and check,
+// then the selection.
+bool Compiler::element(int32_t& index) {
+    int32_t name = index;
+    emit(C_ARRAY, OP_END, name);
+    if (!push_value()) return false;
+    ++index;
+    int32_t count = 0;
+    while (line_[index].kind == TK_OPEN_BRACKET) {
+        if (++count > kMaxArrayDimensions) return false;
+        int32_t start = ++index;
+        Compiler subscript(line_, -1, out_, base_ + depth_);
+        if (!subscript.run(index)) return false;
+        index = out_.endIndex;
+        if (line_[index].kind != TK_CLOSE_BRACKET) return false;
+        ++index;
+        emit(C_SUBSCRIPT, OP_END, start);
+        if (!push_value()) return false;
+    }
+    depth_ -= count + 1;  // operand() counts the element
+    emit(C_ELEMENT, OP_END, name, count);
+    return true;
+}
+
+bool Compiler::apply_top(int32_t index) {
+    PendingOperator top = ops_.back();
+    ops_.pop_back();
+    if (is_unary(top.op)) {
+        if (depth_ < 1) return false;
+        emit(C_UNARY, top.op, 0);
+        return true;
+    }
+    if (depth_ < 2) return false;
+    --depth_;
+    Instruction& last = out_.code.back();
+    if (last.code == C_CONST) {
+        last.code = C_BINARY_CONST;
+        last.op = uint8_t(top.op);
+    } else if (last.code == C_VARIABLE) {
+        last.code = C_BINARY_VAR;
+        last.op = uint8_t(top.op);
+    } else {
+        emit(C_BINARY, top.op, 0);
+    }
+    if (top.jump >= 0) {
+        // The evaluated right operand must end where the skipped one would.
+        if (index != top.skipEnd) return false;
+        out_.code[size_t(top.jump)].arg = int32_t(out_.code.size());
+    }
+    return true;
+}
+
+bool Compiler::run(int32_t index) {
+    for (;;) {
+        const Token& t = line_[index];
+        if (index != stop_ && is_operand_token(t)) {
+            if (!operand(index)) return false;
+            continue;
+        }
+        OperatorId op = index == stop_ ? OP_END : operator_of(t, lastWasOperand_);
+        for (bool waiting = true; waiting;) {
+            switch (kActions[ops_.back().op][op]) {
+                case A_PUSH: {
+                    PendingOperator pending{op, -1, 0};
+                    ++index;
+                    lastWasOperand_ = false;
+                    if ((op == OP_AND || op == OP_OR) && depth_ > 0) {
+                        bool unclosed = false;
+                        pending.skipEnd = skipped_operand_end(line_, index, stop_, unclosed);
+                        if (unclosed) return false;
+                        pending.jump = int32_t(out_.code.size());
+                        emit(C_SHORT_CIRCUIT, op, 0);
+                    }
+                    ops_.push_back(pending);
+                    waiting = false;
+                    break;
+                }
+                case A_APPLY:
+                    if (!apply_top(index)) return false;
+                    break;
+                case A_CLOSE:
+                    while (ops_.back().op != OP_OPEN) {
+                        if (ops_.back().op == OP_END || !apply_top(index)) return false;
+                    }
+                    ops_.pop_back();
+                    ++index;
+                    lastWasOperand_ = true;
+                    waiting = false;
+                    break;
+                case A_FINISH:
+                    if (depth_ != 1) return false;
+                    out_.endIndex = index;
+                    return true;
+                default: return false;
+            }
+        }
+    }
+}
+
+// ---- running ----
+
+bool expansion_on(const ScriptRunner& runner) {
+    return runner.options.expandEnvironment || runner.options.expandVariables;
+}
+
+// The value stack of one run: entry 0 is the caller's result, the others live in place.
+class Stack {
+public:
+    explicit Stack(Variant& result) : result_(result) {}
+    ~Stack() {
+        while (size_ > 1) pop();
+    }
+    Stack(const Stack&) = delete;
+    Stack& operator=(const Stack&) = delete;
+
+    Variant& top() { return size_ == 1 ? result_ : slots()[size_ - 2]; }
+    Variant& from_top(int32_t k) { return size_ - 1 - k == 0 ? result_ : slots()[size_ - 2 - k]; }
+    Variant& under_top() { return size_ == 2 ? result_ : slots()[size_ - 3]; }
+    Variant& push() {
+        if (size_++ == 0) {
+            result_.reset();
+            return result_;
+        }
+        return *new (&slots()[size_ - 2]) Variant();
+    }
+    void pop() { slots()[--size_ - 1].~Variant(); }  // never entry 0
+
+private:
+    Variant& result_;
+    alignas(Variant) unsigned char storage_[(kMaxDepth - 1) * sizeof(Variant)];
+    int32_t size_ = 0;
+    Variant* slots() { return std::launder(reinterpret_cast<Variant*>(storage_)); }
+};
+
+// Column of the k-th "[" after the variable at token `name`, for error 122.
+int32_t bracket_column(const TokenLine& line, int32_t name, int32_t k) {
+    int32_t depth = 0;
+    for (int32_t i = name + 1;; ++i) {
+        TokenKind kind = line[i].kind;
+        if (kind == TK_OPEN_BRACKET && depth++ == 0 && k-- == 0) return line[i].column;
+        if (kind == TK_CLOSE_BRACKET) --depth;
+    }
+}
+
+void after_call(ScriptRunner& runner) {
+    if (runner.state == RS_TERMINATING) throw ScriptAbort{};
+}
+
+}  // namespace
+
+void run_program(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index,
+                 Variant& result) {
+    Stack stack(result);
+    const Instruction* code = program.code.data();
+    const int32_t count = int32_t(program.code.size());
+    for (int32_t pc = 0; pc < count; ++pc) {
+        const Instruction& in = code[pc];
+        switch (in.code) {
+            case C_CONST: stack.push().assign(program.constants[size_t(in.arg)]); break;
+            case C_STRING: {
+                const WString& text = line[in.arg].text;
+                Variant& v = stack.push();
+                if (expansion_on(runner)) v.set_text(expand_text(runner, text));
+                else v.set_text(text);
+                break;
+            }
+            case C_VARIABLE: {
+                const Token& name = line[in.arg];
+                Variant* v = line[in.arg + 1].kind == TK_OPEN_BRACKET ? nullptr
+                                                                      : runner.variables->find(LOOKUP_AUTO, name);
+                if (v && !(v->is_string() && expansion_on(runner))) {
+                    stack.push().assign(*v);
+                } else {
+                    int32_t at = in.arg;
+                    read_variable(runner, line, at, stack.push());
+                }
+                break;
+            }
+            case C_ARRAY: {
+                const Token& name = line[in.arg];
+                Variant* v = runner.variables->find(LOOKUP_AUTO, name);
+                if (!v) runner.fail(ERR_UNDECLARED_VARIABLE, name.column);
+                if (!v->is_array()) runner.fail(ERR_NOT_AN_ARRAY, line[in.arg + 1].column);
+                stack.push().set_reference(v);
+                break;
+            }
+            case C_SUBSCRIPT: {
+                Variant& v = stack.top();
+                int32_t s = v.is(VariantKind::Int32) ? v.int32_payload() : v.to_int32();
+                if (s < 0) runner.fail(ERR_INVALID_SUBSCRIPT, line[in.arg].column);
+                v.set_int32(s);
+                break;
+            }
+            case C_ELEMENT: {
+                int32_t count = in.count;
+                Variant& slot = stack.from_top(count);
+                Variant* array = slot.reference();
+                int32_t firstColumn = line[in.arg + 1].column;
+                // A call in the subscripts may have changed the variable.
+                if (!array->is_array()) runner.fail(ERR_NOT_AN_ARRAY, firstColumn);
+                ArrayBlock* block = array->array();
+                if (count != block->dimension_count()) runner.fail(ERR_SUBSCRIPT_RANGE, firstColumn);
+                int32_t flat = 0;
+                for (int32_t k = 0; k < count; ++k) {
+                    int32_t s = stack.from_top(count - 1 - k).int32_payload(), size = block->size(k);
+                    if (s >= size) runner.fail(ERR_SUBSCRIPT_RANGE, bracket_column(line, in.arg, k));
+                    flat = flat * size + s;
+                }
+                for (int32_t k = 0; k < count; ++k) stack.pop();
+                if (block->is_created(flat)) {
+                    slot.assign(block->element(flat));
+                    expand_read_text(runner, slot);
+                } else {
+                    slot.set_text(WString());
+                }
+                break;
+            }
+            case C_BUILTIN: {
+                int32_t at = in.arg;
+                call_builtin(runner, line, at, stack.push());
+                after_call(runner);
+                break;
+            }
+            case C_USER: {
+                int32_t at = in.arg;
+                call_function(runner, line, at, stack.push());
+                after_call(runner);
+                break;
+            }
+            case C_MACRO: {
+                const Token& t = line[in.arg];
+                if (!macro_evaluate(runner, t.text, stack.push())) runner.fail(ERR_UNKNOWN_MACRO, t.column);
+                break;
+            }
+            case C_UNARY: {
+                Variant& v = stack.top();
+                apply_operator(OperatorId(in.op), v, v);
+                break;
+            }
+            case C_BINARY:
+                apply_operator_fast(OperatorId(in.op), stack.under_top(), stack.top());
+                stack.pop();
+                break;
+            case C_BINARY_CONST: apply_operator_fast(OperatorId(in.op), stack.top(), program.constants[size_t(in.arg)]); break;
+            case C_BINARY_VAR: {
+                const Token& name = line[in.arg];
+                Variant* v = runner.variables->find(LOOKUP_AUTO, name);
+                if (!v) runner.fail(ERR_UNDECLARED_VARIABLE, name.column);
+                if (v->is_string() && expansion_on(runner)) {  // the read expands the text
+                    int32_t at = in.arg;
+                    read_variable(runner, line, at, stack.push());
+                    apply_operator_fast(OperatorId(in.op), stack.under_top(), stack.top());
+                    stack.pop();
+                } else {
+                    apply_operator_fast(OperatorId(in.op), stack.top(), *v);
+                }
+                break;
+            }
+            case C_SHORT_CIRCUIT: {
+                Variant& left = stack.top();
+                bool value = left.to_bool();
+                if (in.op == uint8_t(OP_AND) ? !value : value) {
+                    left.set_bool(in.op == uint8_t(OP_OR));
+                    pc = in.arg - 1;
+                }
+                break;
+            }
+        }
+    }
+    index = program.endIndex;
+}
+
+// ---- the cache ----
+
+ExpressionCache::ExpressionCache() = default;
+ExpressionCache::~ExpressionCache() = default;
+
+const void* ExpressionCache::current_image(const ScriptRunner& runner) { return runner.image; }
+
+void ExpressionCache::reset() {
+    image_ = nullptr;
+    mainLines_ = nullptr;
+    lineCount_ = 0;
+    slots_.clear();
+    programs_.clear();
+}
+
+std::vector<ExpressionCache::Entry>* ExpressionCache::slot_of(ScriptRunner& runner, const TokenLine& line) {
+    if (!runner.image) return nullptr;
+    const std::vector<TokenLine>& main = runner.image->tokenLines;
+    if (runner.image != image_ || main.data() != mainLines_ || main.size() != lineCount_) {
+        reset();
+        image_ = runner.image;
+        mainLines_ = main.data();
+        lineCount_ = main.size();
+        slots_.resize(lineCount_ * 2);
+    }
+    const TokenLine* p = &line;
+    if (p >= mainLines_ && p < mainLines_ + lineCount_) return &slots_[size_t(p - mainLines_)];
+    // Conditional actions: at most one per main line, made once.
+    const std::vector<TokenLine>& actions = runner.actionLines;
+    size_t count = actions.size() < lineCount_ ? actions.size() : lineCount_;
+    if (p >= actions.data() && p < actions.data() + count) return &slots_[lineCount_ + size_t(p - actions.data())];
+    return nullptr;
+}
+
+const ExpressionProgram* ExpressionCache::find_slow(ScriptRunner& runner, const TokenLine& line, int32_t start,
+                                                    int32_t stop) {
+    std::vector<Entry>* slot = slot_of(runner, line);
+    if (!slot) return nullptr;
+    for (const Entry& e : *slot)
+        if (e.start == start && e.stop == stop) return e.program;
+    const ExpressionProgram* program = compile(line, start, stop);
+    slot->push_back({start, stop, program});
+    return program;
+}
+
+const ExpressionProgram* ExpressionCache::compile(const TokenLine& line, int32_t start, int32_t stop) {
+    ExpressionProgram program;
+    if (!Compiler(line, stop, program).run(start)) return nullptr;
+    programs_.push_back(std::move(program));
+    return &programs_.back();
+}
+
+}  // namespace wisp

@@ -1,0 +1,68 @@
+// Compiled expressions: the operator-precedence parse of a well-formed expression done once into
+// a small postfix program, cached per (token line, start index, stop index) and run by a loop.
+//
+// Only expressions whose parse cannot fail are compiled; the run-time errors that remain come
+// from operands (variables, calls, macros, subscripts) in the order the evaluator meets them.
+// Everything else (members, syntax errors, a short-circuit whose skipped operand would end
+// elsewhere than the evaluated one) keeps using the evaluator, so errors and their columns stay
+// exactly the same. Only the lines of the script image (and the conditional actions copied
+// from them) are cached: their tokens live as long as the run.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "frontend/token.h"
+#include "values/variant.h"
+
+namespace wisp {
+
+class ScriptRunner;
+
+struct ExpressionProgram;
+
+// The cache of one runner, keyed by the address of the token line.
+class ExpressionCache {
+public:
+    ExpressionCache();
+    ~ExpressionCache();
+    ExpressionCache(const ExpressionCache&) = delete;
+    ExpressionCache& operator=(const ExpressionCache&) = delete;
+
+    // The program for the expression at `start`, compiled on first use; null when the line is
+    // not cached or the expression is not compilable.
+    const ExpressionProgram* find(ScriptRunner& runner, const TokenLine& line, int32_t start, int32_t stop) {
+        uintptr_t offset = uintptr_t(&line) - uintptr_t(mainLines_);
+        if (image_ == current_image(runner) && offset < lineCount_ * sizeof(TokenLine)) {
+            for (const Entry& e : slots_[offset / sizeof(TokenLine)])
+                if (e.start == start && e.stop == stop) return e.program;
+        }
+        return find_slow(runner, line, start, stop);
+    }
+    // Forgets every program (a new image, or lines changed in place).
+    void reset();
+
+private:
+    struct Entry {
+        int32_t start;
+        int32_t stop;
+        const ExpressionProgram* program;  // null: use the evaluator
+    };
+    const void* image_ = nullptr;
+    const TokenLine* mainLines_ = nullptr;
+    size_t lineCount_ = 0;
+    std::vector<std::vector<Entry>> slots_;  // main lines, then conditional actions
+    std::deque<ExpressionProgram> programs_;
+
+    static const void* current_image(const ScriptRunner& runner);
+    const ExpressionProgram* find_slow(ScriptRunner& runner, const TokenLine& line, int32_t start, int32_t stop);
+    std::vector<Entry>* slot_of(ScriptRunner& runner, const TokenLine& line);
+    const ExpressionProgram* compile(const TokenLine& line, int32_t start, int32_t stop);
+};
+
+// Runs a program into `result`; `index` receives the token that ended the expression.
+void run_program(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index,
+                 Variant& result);
+
+}  // namespace wisp
