@@ -89,6 +89,14 @@ struct BlockShape {
     std::vector<int32_t> branchLines;
 };
 
+// What calls of a function read from its header, found on the first call: the parameters'
+// variable tokens and their defaults as lines of their own (sign, literal, end).
+struct CallShape {
+    bool ready = false;
+    std::vector<const Token*> names;
+    std::vector<TokenLine> defaults;
+};
+
 // Hooks that later subsystems install into the run loop; a null hook does nothing.
 struct RunLoopHooks {
     // Wait states 3 to 6: > 0 found (active), 0 not, < 0 criteria error (its magnitude).
@@ -207,10 +215,9 @@ public:
     // Argument lists of the calls being gathered, one per nesting level, reused.
     std::deque<std::vector<Variant>> argumentPool;
     size_t argumentDepth = 0;
-    std::vector<const Token*> parameterScratch;
     std::vector<ArrayPin> referencePins;  // stores of the elements passed by reference to running calls
     int32_t builtinColumn = -1;  // column of the built-in call whose handler runs
-    std::vector<std::vector<TokenLine>> defaultLines;  // by function: parameter defaults as lines
+    std::vector<CallShape> callShapes;  // by function, made on its first call
     // Release steps of the subsystems, run once by teardown() in registration order.
     std::vector<void (*)(ScriptRunner&)> teardownSteps;
 

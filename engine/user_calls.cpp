@@ -29,38 +29,58 @@ struct ReferencePins {
     }
 };
 
-// The default of parameter k as a line of its own: the sign, the literal and the end.
-const TokenLine& default_line(ScriptRunner& runner, const UserFunction& function, size_t k) {
-    size_t slot = size_t(&function - runner.image->functions.functions.data());
-    if (runner.defaultLines.size() <= slot) runner.defaultLines.resize(runner.image->functions.functions.size());
-    std::vector<TokenLine>& lines = runner.defaultLines[slot];
-    if (lines.empty()) {
-        lines.resize(function.params.size());
-        for (size_t i = 0; i < function.params.size(); ++i) {
-            const UserParameter& p = function.params[i];
-            if (!p.hasDefault) continue;
-            std::vector<Token>& tokens = lines[i].tokens;
-            if (p.negateDefault) {
-                Token minus;
-                minus.kind = TK_MINUS;
-                minus.column = p.defaultToken.column;
-                tokens.push_back(minus);
-            }
-            tokens.push_back(p.defaultToken);
-            Token end;
-            end.kind = TK_END;
-            end.column = p.defaultToken.column;
-            tokens.push_back(end);
+const CallShape& call_shape(ScriptRunner& runner, const UserFunction& function) {
+    const std::vector<UserFunction>& all = runner.image->functions.functions;
+    size_t slot = size_t(&function - all.data());
+    if (runner.callShapes.size() <= slot) runner.callShapes.resize(all.size());
+    CallShape& shape = runner.callShapes[slot];
+    if (shape.ready) return shape;
+    // The header's variable tokens are the parameters in order.
+    const TokenLine& header = runner.image->tokenLines[size_t(function.headerLine)];
+    for (int32_t i = 3; i < header.size(); ++i)
+        if (header[i].kind == TK_VARIABLE) shape.names.push_back(&header[i]);
+    shape.defaults.resize(function.params.size());
+    for (size_t i = 0; i < function.params.size(); ++i) {
+        const UserParameter& p = function.params[i];
+        if (!p.hasDefault) continue;
+        std::vector<Token>& tokens = shape.defaults[i].tokens;
+        if (p.negateDefault) {
+            Token minus;
+            minus.kind = TK_MINUS;
+            minus.column = p.defaultToken.column;
+            tokens.push_back(minus);
         }
+        tokens.push_back(p.defaultToken);
+        Token end;
+        end.kind = TK_END;
+        end.column = p.defaultToken.column;
+        tokens.push_back(end);
     }
-    return lines[k];
+    shape.ready = true;
+    return shape;
 }
 
-// The header's variable tokens are the parameters in order.
-void parameter_tokens(const TokenLine& header, std::vector<const Token*>& out) {
-    out.clear();
-    for (int32_t i = 3; i < header.size(); ++i)
-        if (header[i].kind == TK_VARIABLE) out.push_back(&header[i]);
+// The function a call's name token names, and the index of its closing ")" (or -1). The token
+// keeps (function index + 1) in the low half of its payload and the distance from the name to
+// the ")" in the high half, found on the first call.
+const UserFunction* called_function(ScriptRunner& runner, const TokenLine& line, int32_t index, int32_t& close) {
+    const Token& name = line[index];
+    const std::vector<UserFunction>& all = runner.image->functions.functions;
+    uint64_t bits = uint64_t(name.i64);
+    size_t cached = size_t(uint32_t(bits)) - 1;
+    int32_t distance = int32_t(bits >> 32);
+    if (cached < all.size() && all[cached].name == name.text && index + distance < line.size() &&
+        line[index + distance].kind == TK_CLOSE_PAREN) {
+        close = index + distance;
+        return &all[cached];
+    }
+    const UserFunction* function = runner.find_function(name.text);
+    if (!function) return nullptr;
+    close = line[index + 1].kind == TK_OPEN_PAREN ? matching_close(line, index + 1) : -1;
+    if (close > 0)
+        const_cast<Token&>(name).i64 =
+            int64_t((uint64_t(close - index) << 32) | uint32_t(function - all.data() + 1));
+    return function;
 }
 
 // One by-reference argument: the variable (or element) at `index`, as a Reference.
@@ -90,15 +110,14 @@ void call_unknown(ScriptRunner& runner, const TokenLine& line, int32_t& index) {
 
 void call_function(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& result) {
     const Token& name = line[index];
-    const UserFunction* found = runner.find_function(name.text);
+    int32_t close = -1;
+    const UserFunction* found = called_function(runner, line, index, close);
     if (!found) {
         call_unknown(runner, line, index);
         return;
     }
     const UserFunction& function = *found;
     int32_t open = index + 1;
-    if (line[open].kind != TK_OPEN_PAREN) runner.fail(ERR_ARGUMENT_LIST, name.column);
-    int32_t close = matching_close(line, open);
     if (close < 0) runner.fail(ERR_ARGUMENT_LIST, name.column);
 
     // Arguments, one per parameter while both remain.
@@ -120,16 +139,14 @@ void call_function(ScriptRunner& runner, const TokenLine& line, int32_t& index, 
     if (count < function.minParams || at != close) runner.fail(ERR_ARGUMENT_COUNT, name.column);
 
     // Parameters become locals of the new scope.
-    const TokenLine& header = runner.image->tokenLines[size_t(function.headerLine)];
-    std::vector<const Token*>& names = runner.parameterScratch;
-    parameter_tokens(header, names);
+    const CallShape& shape = call_shape(runner, function);
     ScopeGuard scope(*runner.variables, function.headerLine);
     for (int32_t k = 0; k < function.maxParams; ++k) {
         const UserParameter& parameter = function.params[size_t(k)];
         uint32_t flags = VAR_PARAM | (parameter.isConst ? VAR_CONST : 0);
-        const Token& parameterName = *names[size_t(k)];
+        const Token& parameterName = *shape.names[size_t(k)];
         if (k >= count) {
-            const TokenLine& fallback = default_line(runner, function, size_t(k));
+            const TokenLine& fallback = shape.defaults[size_t(k)];
             int32_t position = 0;
             Variant value;
             evaluate(runner, fallback, position, value);

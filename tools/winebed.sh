@@ -12,7 +12,7 @@
 export WINEPREFIX=${WISP_WINEPREFIX:-$WISP_BUILD_DIR/wineprefix}
 export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
 
-WINEBED_STAMP_NAME=.wisp-bed-1
+WINEBED_STAMP_NAME=.wisp-bed-2
 _winebed_xvfb_pid=
 _winebed_server_pid=
 _winebed_home=
