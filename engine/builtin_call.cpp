@@ -49,12 +49,16 @@ void evaluate_arguments(ScriptRunner& runner, const TokenLine& line, int32_t nam
 }
 
 void call_builtin(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& result) {
-    const Token& name = line[index];
     ArgumentList args(runner);
     int32_t close = 0;
     evaluate_arguments(runner, line, index, args, close);
+    invoke_builtin(runner, line[index], args.span(), result);
+    index = close + 1;
+}
+
+void invoke_builtin(ScriptRunner& runner, const Token& name, std::span<Variant> args, Variant& result) {
     const BuiltinRow& row = builtin_row(name.i32);
-    int32_t count = args.size();
+    int32_t count = int32_t(args.size());
     if (count < row.minArgs || count > row.maxArgs) runner.fail(ERR_ARGUMENT_COUNT, name.column);
     result.set_int32(1);
     CallFrame& frame = runner.frame();
@@ -64,10 +68,9 @@ void call_builtin(ScriptRunner& runner, const TokenLine& line, int32_t& index, V
     frame.extendedSet = false;
     int32_t savedColumn = runner.builtinColumn;
     runner.builtinColumn = name.column;
-    int32_t outcome = builtin_handler(name.i32)(runner, args.span(), result);
+    int32_t outcome = builtin_handler(name.i32)(runner, args, result);
     runner.builtinColumn = savedColumn;
     if (outcome != kBuiltinDone || runner.state == RS_TERMINATING) throw ScriptAbort();
-    index = close + 1;
 }
 
 void set_call_error(ScriptRunner& runner, int32_t value) { runner.frame().errorValue = value; }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "frontend/function_table.h"
 #include "frontend/token.h"
@@ -16,9 +17,17 @@ class ScriptRunner;
 // statement must be abandoned (after a fatal error, or when the handler asked for it).
 void call_builtin(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& result);
 
+// The built-in `name` (a TK_BUILTIN token) with evaluated arguments: count check (error 112 at
+// the name), the per-call reset and the handler. Throws ScriptAbort as call_builtin does.
+void invoke_builtin(ScriptRunner& runner, const Token& name, std::span<Variant> args, Variant& result);
+
 // The call of a script function (or of a name that is none) at `index` (the name token).
 // `index` ends after the closing parenthesis. Throws ScriptAbort after a fatal error.
 void call_function(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& result);
+
+// A script function with gathered arguments (values, or References for by-reference ones;
+// minParams <= count <= maxParams): binds the parameters in a new scope and runs the body.
+void invoke_function(ScriptRunner& runner, const UserFunction& function, std::span<Variant> args, Variant& result);
 
 // Runs a function's body as a callback (timers, exit handlers, events, native callbacks);
 // true when the body returned a value. `result` (if given) receives it, or Int32 0.

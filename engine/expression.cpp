@@ -260,11 +260,8 @@ void Evaluator::run() {
 
 }  // namespace
 
-void evaluate(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& result, int32_t stopIndex) {
-    if (const ExpressionProgram* program = runner.expressions->find(runner, line, index, stopIndex)) {
-        run_program(runner, line, *program, index, result);
-        return;
-    }
+void evaluate_uncompiled(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& result,
+                         int32_t stopIndex) {
     Evaluator(runner, line, index, result, stopIndex).run();
 }
 

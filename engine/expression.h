@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "engine/expression_program.h"
 #include "engine/script_runner.h"
 #include "frontend/token.h"
 #include "values/variant.h"
@@ -15,8 +16,16 @@ namespace wisp {
 // through runner.fail) or when the runner is stopping, throws ScriptAbort.
 // Calls of script or built-in functions that evaluate argument lists pass the matching ")"
 // as `stopIndex`; without one, a ")" that closes nothing is error 109.
-void evaluate(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& result,
-              int32_t stopIndex = -1);
+// The compiled form of the expression runs when there is one; else the evaluator.
+void evaluate_uncompiled(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& result,
+                         int32_t stopIndex);
+inline void evaluate(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& result,
+                     int32_t stopIndex = -1) {
+    if (const ExpressionProgram* program = runner.expressions->find(runner, line, index, stopIndex))
+        run_program(runner, line, *program, index, result);
+    else
+        evaluate_uncompiled(runner, line, index, result, stopIndex);
+}
 
 // Text expansion of %ENV%, $VAR$ and @MACRO@ references, each as its run-time option says.
 // Returns the text unchanged (sharing it) when nothing applies.

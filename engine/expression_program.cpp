@@ -30,6 +30,9 @@ enum Code : uint8_t {
     C_ELEMENT,        // replace the reference and the `count` subscripts above it by the element
     C_BUILTIN,        // push the result of the built-in call at token arg
     C_USER,           // push the result of the script-function call at token arg
+    C_PLACE,          // push Int32 0: the place of a call's result, below its arguments
+    C_CALL_BUILTIN,   // call the built-in at token arg with the `count` values on top
+    C_CALL_USER,      // call the script function `extra` with the `count` values on top
     C_MACRO,          // push the macro at token arg
     C_UNARY,          // apply op to the top value
     C_BINARY,         // apply op to the two top values
@@ -45,8 +48,9 @@ constexpr int32_t kMaxDepth = 16;  // deeper expressions keep using the evaluato
 struct Instruction {
     Code code;
     uint8_t op;     // OperatorId
-    uint8_t count;  // C_ELEMENT: subscripts
+    uint8_t count;  // C_ELEMENT: subscripts; C_CALL_*: arguments
     int32_t arg;
+    int32_t extra = 0;  // C_CALL_USER: index of the function
 };
 
 struct ExpressionProgram {
@@ -61,8 +65,9 @@ namespace {
 // instructions. Any path on which the evaluator would fail makes the expression uncompilable.
 class Compiler {
 public:
-    Compiler(const TokenLine& line, int32_t stop, ExpressionProgram& out, int32_t base = 0)
-        : line_(line), stop_(stop), out_(out), base_(base) {
+    Compiler(const FunctionTable& functions, const TokenLine& line, int32_t stop, ExpressionProgram& out,
+             int32_t base = 0)
+        : functions_(functions), line_(line), stop_(stop), out_(out), base_(base) {
         ops_.push_back({OP_END, -1, 0});
     }
 
@@ -75,6 +80,7 @@ private:
         int32_t jump;     // its short-circuit instruction, or -1
         int32_t skipEnd;  // where the skip would end
     };
+    const FunctionTable& functions_;
     const TokenLine& line_;
     int32_t stop_;
     ExpressionProgram& out_;
@@ -83,8 +89,8 @@ private:
     int32_t depth_ = 0;
     bool lastWasOperand_ = false;
 
-    void emit(Code code, OperatorId op, int32_t arg, int32_t count = 0) {
-        out_.code.push_back({code, uint8_t(op), uint8_t(count), arg});
+    void emit(Code code, OperatorId op, int32_t arg, int32_t count = 0, int32_t extra = 0) {
+        out_.code.push_back({code, uint8_t(op), uint8_t(count), arg, extra});
     }
     bool push_value() { return base_ + ++depth_ <= kMaxDepth; }
     bool element(int32_t& index);
@@ -94,14 +100,58 @@ private:
     }
     bool operand(int32_t& index);
     bool apply_top(int32_t index);
-    bool call_end(int32_t& index);
+    bool call(int32_t& index);
+    int32_t arguments(int32_t open, int32_t close);
 };
 
-// A call's tokens end after the ")" that matches the "(" after its name.
-bool Compiler::call_end(int32_t& index) {
-    if (line_[index + 1].kind != TK_OPEN_PAREN) return false;
-    int32_t close = matching_close(line_, index + 1);
+// The arguments of a well-formed list, each compiled with the ")" as its stop; their count,
+// or -1 (the call then evaluates them itself and raises the list's errors).
+int32_t Compiler::arguments(int32_t open, int32_t close) {
+    int32_t at = open + 1, count = 0;
+    if (at == close) return 0;
+    for (;;) {
+        Compiler argument(functions_, line_, close, out_, base_ + depth_);
+        if (!argument.run(at) || !push_value()) return -1;
+        ++count;
+        at = out_.endIndex;
+        if (at == close) return count;
+        if (line_[at].kind != TK_COMMA || at + 1 == close) return -1;
+        ++at;
+    }
+}
+
+// call -> name "(" ( expression ( "," expression )* )? ")". Arguments are compiled into the
+// program unless the call must gather them itself: by-reference parameters, a count that is
+// an error, a list the compiler cannot read.
+bool Compiler::call(int32_t& index) {
+    const Token& name = line_[index];
+    bool builtin = name.kind == TK_BUILTIN;
+    int32_t function = builtin ? -1 : functions_.find(name.text);
+    bool inlined = builtin || function >= 0;
+    if (function >= 0) {
+        const UserFunction& f = functions_.functions[size_t(function)];
+        for (const UserParameter& p : f.params) inlined = inlined && !p.byReference;
+    }
+    int32_t close = line_[index + 1].kind == TK_OPEN_PAREN ? matching_close(line_, index + 1) : -1;
     if (close < 0) return false;
+    if (inlined) {
+        size_t mark = out_.code.size();
+        int32_t saved = depth_;
+        emit(C_PLACE, OP_END, 0);
+        int32_t count = push_value() ? arguments(index + 1, close) : -1;
+        if (function >= 0 && count >= 0) {
+            const UserFunction& f = functions_.functions[size_t(function)];
+            if (count < f.minParams || count > f.maxParams) count = -1;
+        }
+        depth_ = saved;
+        if (count >= 0) {
+            emit(builtin ? C_CALL_BUILTIN : C_CALL_USER, OP_END, index, count, function);
+            index = close + 1;
+            return true;
+        }
+        out_.code.resize(mark);  // the call evaluates its arguments itself
+    }
+    emit(builtin ? C_BUILTIN : C_USER, OP_END, index);
     index = close + 1;
     return true;
 }
@@ -142,12 +192,8 @@ bool Compiler::operand(int32_t& index) {
             }
             break;
         case TK_BUILTIN:
-            emit(C_BUILTIN, OP_END, index);
-            if (!call_end(index)) return false;
-            break;
         case TK_USER_FUNCTION:
-            emit(C_USER, OP_END, index);
-            if (!call_end(index)) return false;
+            if (!call(index)) return false;
             break;
         case TK_MACRO: emit(C_MACRO, OP_END, index); ++index; break;
         default: return false;  // members
@@ -167,7 +213,7 @@ bool Compiler::element(int32_t& index) {
     while (line_[index].kind == TK_OPEN_BRACKET) {
         if (++count > kMaxArrayDimensions) return false;
         int32_t start = ++index;
-        Compiler subscript(line_, -1, out_, base_ + depth_);
+        Compiler subscript(functions_, line_, -1, out_, base_ + depth_);
         if (!subscript.run(index)) return false;
         index = out_.endIndex;
         if (line_[index].kind != TK_CLOSE_BRACKET) return false;
@@ -308,8 +354,23 @@ void after_call(ScriptRunner& runner) {
 
 void run_program(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index,
                  Variant& result) {
-    Stack stack(result);
     const Instruction* code = program.code.data();
+    if (program.code.size() == 1) {  // a lone constant or variable: no stack
+        if (code->code == C_CONST) {
+            result.assign(program.constants[0]);
+            index = program.endIndex;
+            return;
+        }
+        if (code->code == C_VARIABLE) {
+            Variant* v = runner.variables->find(LOOKUP_AUTO, line[code->arg]);
+            if (v && !(v->is_string() && expansion_on(runner))) {
+                result.assign(*v);
+                index = program.endIndex;
+                return;
+            }
+        }
+    }
+    Stack stack(result);
     const int32_t count = int32_t(program.code.size());
     for (int32_t pc = 0; pc < count; ++pc) {
         const Instruction& in = code[pc];
@@ -371,6 +432,19 @@ void run_program(ScriptRunner& runner, const TokenLine& line, const ExpressionPr
                 } else {
                     slot.set_text(WString());
                 }
+                break;
+            }
+            case C_PLACE: stack.push(); break;
+            case C_CALL_BUILTIN:
+            case C_CALL_USER: {
+                int32_t count = in.count;
+                Variant& result = stack.from_top(count);
+                std::span<Variant> args;
+                if (count > 0) args = std::span<Variant>(&stack.from_top(count - 1), size_t(count));
+                if (in.code == C_CALL_BUILTIN) invoke_builtin(runner, line[in.arg], args, result);
+                else invoke_function(runner, runner.image->functions.functions[size_t(in.extra)], args, result);
+                for (int32_t k = 0; k < count; ++k) stack.pop();
+                after_call(runner);
                 break;
             }
             case C_BUILTIN: {
@@ -435,10 +509,14 @@ ExpressionCache::~ExpressionCache() = default;
 
 const void* ExpressionCache::current_image(const ScriptRunner& runner) { return runner.image; }
 
+const TokenLine* ExpressionCache::current_actions(const ScriptRunner& runner) { return runner.actionLines.data(); }
+
 void ExpressionCache::reset() {
     image_ = nullptr;
     mainLines_ = nullptr;
     lineCount_ = 0;
+    actionLines_ = nullptr;
+    actionCount_ = 0;
     slots_.clear();
     programs_.clear();
 }
@@ -457,25 +535,31 @@ std::vector<ExpressionCache::Entry>* ExpressionCache::slot_of(ScriptRunner& runn
     if (p >= mainLines_ && p < mainLines_ + lineCount_) return &slots_[size_t(p - mainLines_)];
     // Conditional actions: at most one per main line, made once.
     const std::vector<TokenLine>& actions = runner.actionLines;
-    size_t count = actions.size() < lineCount_ ? actions.size() : lineCount_;
-    if (p >= actions.data() && p < actions.data() + count) return &slots_[lineCount_ + size_t(p - actions.data())];
+    actionLines_ = actions.data();
+    actionCount_ = actions.size() < lineCount_ ? actions.size() : lineCount_;
+    if (p >= actionLines_ && p < actionLines_ + actionCount_) return &slots_[lineCount_ + size_t(p - actionLines_)];
     return nullptr;
 }
 
 const ExpressionProgram* ExpressionCache::find_slow(ScriptRunner& runner, const TokenLine& line, int32_t start,
                                                     int32_t stop) {
     std::vector<Entry>* slot = slot_of(runner, line);
-    if (!slot) return nullptr;
-    for (const Entry& e : *slot)
-        if (e.start == start && e.stop == stop) return e.program;
-    const ExpressionProgram* program = compile(line, start, stop);
-    slot->push_back({start, stop, program});
+    if (!slot || start < 0 || start >= line.size()) return nullptr;
+    if (slot->size() < size_t(line.size())) slot->resize(size_t(line.size()));
+    Entry& e = (*slot)[size_t(start)];
+    if (e.known) return e.stop == stop ? e.program : nullptr;
+    const ExpressionProgram* program = compile(runner.image->functions, line, start, stop);
+    Entry& stored = (*slot)[size_t(start)];
+    stored.known = true;
+    stored.stop = stop;
+    stored.program = program;
     return program;
 }
 
-const ExpressionProgram* ExpressionCache::compile(const TokenLine& line, int32_t start, int32_t stop) {
+const ExpressionProgram* ExpressionCache::compile(const FunctionTable& functions, const TokenLine& line,
+                                                  int32_t start, int32_t stop) {
     ExpressionProgram program;
-    if (!Compiler(line, stop, program).run(start)) return nullptr;
+    if (!Compiler(functions, line, stop, program).run(start)) return nullptr;
     programs_.push_back(std::move(program));
     return &programs_.back();
 }

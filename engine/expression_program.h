@@ -13,6 +13,7 @@
 #include <deque>
 #include <vector>
 
+#include "frontend/function_table.h"
 #include "frontend/token.h"
 #include "values/variant.h"
 
@@ -33,10 +34,21 @@ public:
     // The program for the expression at `start`, compiled on first use; null when the line is
     // not cached or the expression is not compilable.
     const ExpressionProgram* find(ScriptRunner& runner, const TokenLine& line, int32_t start, int32_t stop) {
-        uintptr_t offset = uintptr_t(&line) - uintptr_t(mainLines_);
-        if (image_ == current_image(runner) && offset < lineCount_ * sizeof(TokenLine)) {
-            for (const Entry& e : slots_[offset / sizeof(TokenLine)])
-                if (e.start == start && e.stop == stop) return e.program;
+        if (image_ == current_image(runner)) {
+            uintptr_t offset = uintptr_t(&line) - uintptr_t(mainLines_);
+            size_t slot = offset / sizeof(TokenLine);
+            if (offset >= lineCount_ * sizeof(TokenLine)) {
+                offset = uintptr_t(&line) - uintptr_t(actionLines_);
+                slot = offset < actionCount_ * sizeof(TokenLine) && actionLines_ == current_actions(runner)
+                           ? lineCount_ + offset / sizeof(TokenLine)
+                           : slots_.size();
+            }
+            if (slot < slots_.size()) {
+                const std::vector<Entry>& entries = slots_[slot];
+                if (size_t(start) < entries.size() && entries[size_t(start)].known &&
+                    entries[size_t(start)].stop == stop)
+                    return entries[size_t(start)].program;
+            }
         }
         return find_slow(runner, line, start, stop);
     }
@@ -44,21 +56,27 @@ public:
     void reset();
 
 private:
+    // The expression that starts at one token; one stop index per start (another stop there
+    // uses the evaluator).
     struct Entry {
-        int32_t start;
-        int32_t stop;
-        const ExpressionProgram* program;  // null: use the evaluator
+        bool known = false;
+        int32_t stop = -1;
+        const ExpressionProgram* program = nullptr;  // null: use the evaluator
     };
     const void* image_ = nullptr;
     const TokenLine* mainLines_ = nullptr;
     size_t lineCount_ = 0;
-    std::vector<std::vector<Entry>> slots_;  // main lines, then conditional actions
+    const TokenLine* actionLines_ = nullptr;  // the runner's conditional actions when last seen
+    size_t actionCount_ = 0;
+    std::vector<std::vector<Entry>> slots_;  // by line (main lines, then conditional actions), by start
     std::deque<ExpressionProgram> programs_;
 
     static const void* current_image(const ScriptRunner& runner);
+    static const TokenLine* current_actions(const ScriptRunner& runner);
     const ExpressionProgram* find_slow(ScriptRunner& runner, const TokenLine& line, int32_t start, int32_t stop);
     std::vector<Entry>* slot_of(ScriptRunner& runner, const TokenLine& line);
-    const ExpressionProgram* compile(const TokenLine& line, int32_t start, int32_t stop);
+    const ExpressionProgram* compile(const FunctionTable& functions, const TokenLine& line, int32_t start,
+                                     int32_t stop);
 };
 
 // Runs a program into `result`; `index` receives the token that ended the expression.

@@ -118,23 +118,8 @@ OperatorId compound_operator(TokenKind kind) {
     }
 }
 
-// The element of an assignment's target is selected again after the right side ran: a call
-// there may have resized or replaced the array.
-void assignment(ScriptRunner& runner, const TokenLine& line) {
-    const Token& name = line[0];
-    uint32_t flags = 0;
-    Variant* target = runner.variables->find(LOOKUP_AUTO, name, &flags);
-    if (target && (flags & VAR_CONST)) runner.fail(ERR_ASSIGN_TO_CONSTANT, name.column);
-    int32_t index = 1;
-    Subscripts subscripts;
-    bool element = line[1].kind == TK_OPEN_BRACKET;
-    Variant* current = target;  // what the target holds now, for the member checks
-    if (element) {
-        if (!target) runner.fail(ERR_UNDECLARED_VARIABLE, name.column);
-        if (!target->is_array()) runner.fail(ERR_NOT_AN_ARRAY, line[1].column);
-        parse_subscripts(runner, line, index, subscripts);
-        current = select_parsed_element(runner, *target, subscripts, false);
-    }
+// The variable or element target of an assignment, then its operator (`index` moves past it).
+OperatorId assignment_operator(ScriptRunner& runner, const TokenLine& line, int32_t& index, const Variant* current) {
     if (line[index].kind == TK_MEMBER || (current && current->is(VariantKind::ComVariant))) {
         if (!current || !current->is(VariantKind::ComVariant)) runner.fail(ERR_NOT_AN_OBJECT, line[index].column);
         runner.fail(ERR_NOT_AVAILABLE, line[index].column);  // automation objects arrive with COM
@@ -143,6 +128,38 @@ void assignment(ScriptRunner& runner, const TokenLine& line) {
     OperatorId op = compound_operator(sign.kind);
     if (sign.kind != TK_EQUAL && op == OP_END) runner.fail(ERR_ASSIGNMENT_EXPECTED, sign.column);
     ++index;
+    return op;
+}
+
+// The element is selected again after the right side ran: a call there may have resized or
+// replaced the array.
+void element_assignment(ScriptRunner& runner, const TokenLine& line, Variant* target) {
+    const Token& name = line[0];
+    if (!target) runner.fail(ERR_UNDECLARED_VARIABLE, name.column);
+    if (!target->is_array()) runner.fail(ERR_NOT_AN_ARRAY, line[1].column);
+    int32_t index = 1;
+    Subscripts subscripts;
+    parse_subscripts(runner, line, index, subscripts);
+    OperatorId op = assignment_operator(runner, line, index, select_parsed_element(runner, *target, subscripts, false));
+    Variant value;
+    evaluate(runner, line, index, value);
+    expect_end(runner, line, index);
+    Variant* element = select_parsed_element(runner, *target, subscripts, true);
+    if (op == OP_END) *element = std::move(value);
+    else apply_operator_fast(op, *element, value);
+}
+
+void assignment(ScriptRunner& runner, const TokenLine& line) {
+    const Token& name = line[0];
+    uint32_t flags = 0;
+    Variant* target = runner.variables->find(LOOKUP_AUTO, name, &flags);
+    if (target && (flags & VAR_CONST)) runner.fail(ERR_ASSIGN_TO_CONSTANT, name.column);
+    if (line[1].kind == TK_OPEN_BRACKET) {
+        element_assignment(runner, line, target);
+        return;
+    }
+    int32_t index = 1;
+    OperatorId op = assignment_operator(runner, line, index, target);
     Variant value;
     evaluate(runner, line, index, value);
     expect_end(runner, line, index);
@@ -151,9 +168,8 @@ void assignment(ScriptRunner& runner, const TokenLine& line) {
         runner.variables->set(LOOKUP_AUTO, 0, value, name);
         return;
     }
-    if (element) target = select_parsed_element(runner, *target, subscripts, true);
     if (op == OP_END) *target = std::move(value);
-    else apply_operator(op, *target, value);
+    else apply_operator_fast(op, *target, value);
 }
 
 // ---- conditionals ----
@@ -497,11 +513,19 @@ void with_statement(ScriptRunner& runner, const TokenLine& line) {
 
 void return_statement(ScriptRunner& runner, const TokenLine& line) {
     if (!runner.variables->in_function()) runner.fail(ERR_KEYWORD_CANNOT_START, -1);
-    runner.leaveLoop = true;  // also when the value fails
+    runner.leaveLoop = true;
     if (line[1].kind == TK_END) return;
     int32_t index = 1;
     Variant value;
-    evaluate(runner, line, index, value);
+    // A call in the value runs a nested loop, which clears the flag when it ends; the body
+    // ends also when the value fails.
+    try {
+        evaluate(runner, line, index, value);
+    } catch (const ScriptAbort&) {
+        runner.leaveLoop = true;
+        throw;
+    }
+    runner.leaveLoop = true;
     CallFrame& frame = runner.frame();
     frame.returnValue = std::move(value);
     frame.returned = true;

@@ -137,8 +137,14 @@ void call_function(ScriptRunner& runner, const TokenLine& line, int32_t& index, 
     }
     int32_t count = args.size();
     if (count < function.minParams || at != close) runner.fail(ERR_ARGUMENT_COUNT, name.column);
+    invoke_function(runner, function, args.span(), result);
+    index = close + 1;
+    if (runner.state == RS_TERMINATING) throw ScriptAbort();
+}
 
+void invoke_function(ScriptRunner& runner, const UserFunction& function, std::span<Variant> args, Variant& result) {
     // Parameters become locals of the new scope.
+    int32_t count = int32_t(args.size());
     const CallShape& shape = call_shape(runner, function);
     ScopeGuard scope(*runner.variables, function.headerLine);
     for (int32_t k = 0; k < function.maxParams; ++k) {
@@ -151,10 +157,10 @@ void call_function(ScriptRunner& runner, const TokenLine& line, int32_t& index, 
             Variant value;
             evaluate(runner, fallback, position, value);
             runner.variables->set(LOOKUP_LOCAL, flags, value, parameterName);
-        } else if (Variant* target = args[k].reference()) {
+        } else if (Variant* target = args[size_t(k)].reference()) {
             runner.variables->bind_alias(parameter.name, target, flags, LOOKUP_LOCAL);
         } else {
-            runner.variables->set(LOOKUP_LOCAL, flags, args[k], parameterName);
+            runner.variables->set(LOOKUP_LOCAL, flags, args[size_t(k)], parameterName);
         }
     }
 
@@ -162,8 +168,6 @@ void call_function(ScriptRunner& runner, const TokenLine& line, int32_t& index, 
     runner.argCount = count;
     runner.call_script_function(function.headerLine + 1, false, &result, true);
     runner.argCount = savedArgCount;
-    index = close + 1;
-    if (runner.state == RS_TERMINATING) throw ScriptAbort();
 }
 
 bool run_function_body(ScriptRunner& runner, const UserFunction& function, bool withLocalScope, Variant* result) {

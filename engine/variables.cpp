@@ -34,24 +34,25 @@ uint64_t symbol_bit(int32_t symbol) { return uint64_t(1) << (uint32_t(symbol) & 
 
 // ---- NodePool ----
 
-VarNode* NodePool::acquire() {
+void NodePool::next_chunk() {
     size_t chunk = size_t(count_ / kChunk);
     if (chunk == chunks_.size()) chunks_.push_back(std::make_unique<VarNode[]>(kChunk));
-    VarNode* n = &chunks_[chunk][size_t(count_ % kChunk)];
-    ++count_;
-    n->value = &n->own;
-    n->flags = 0;
-    n->symbol = -1;
-    return n;
+    next_ = chunks_[chunk].get();
+    left_ = kChunk;
 }
 
 void NodePool::reset() {
-    for (int32_t i = 0; i < count_; ++i) {
-        VarNode& n = chunks_[size_t(i / kChunk)][size_t(i % kChunk)];
-        n.own.reset();
-        n.value = nullptr;
+    int32_t remaining = count_;
+    for (size_t c = 0; remaining > 0; ++c) {
+        VarNode* chunk = chunks_[c].get();
+        for (int32_t i = 0; i < kChunk && remaining > 0; ++i, --remaining) {
+            chunk[i].own.reset();
+            chunk[i].value = nullptr;
+        }
     }
     count_ = 0;
+    next_ = chunks_.empty() ? nullptr : chunks_[0].get();
+    left_ = chunks_.empty() ? 0 : kChunk;
 }
 
 // ---- Variables ----
@@ -205,6 +206,7 @@ void Variables::push_local_scope(int32_t functionLine) {
     if (size_t(depth_) == scopes_.size()) scopes_.push_back(std::make_unique<LocalScope>());
     LocalScope* sc = scopes_[size_t(depth_)].get();
     ++depth_;
+    current_ = sc;
     sc->functionLine = functionLine < 0 ? 0 : functionLine;
     sc->entries.clear();
     sc->mask = 0;
@@ -217,6 +219,7 @@ void Variables::pop_local_scope() {
     sc->entries.clear();
     sc->mask = 0;
     --depth_;
+    current_ = depth_ > 0 ? scopes_[size_t(depth_ - 1)].get() : nullptr;
 }
 
 }  // namespace wisp

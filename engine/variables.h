@@ -46,13 +46,25 @@ struct VarNode {
 // Variant slots with stable addresses, reused after reset without freeing.
 class NodePool {
 public:
-    VarNode* acquire();
+    VarNode* acquire() {
+        if (left_ == 0) next_chunk();
+        --left_;
+        ++count_;
+        VarNode* n = next_++;
+        n->value = &n->own;
+        n->flags = 0;
+        n->symbol = -1;
+        return n;
+    }
     void reset();  // releases every node's value; keeps the memory
     int32_t size() const { return count_; }
 private:
     static constexpr int32_t kChunk = 32;
     std::vector<std::unique_ptr<VarNode[]>> chunks_;
     int32_t count_ = 0;
+    VarNode* next_ = nullptr;  // the next free node of the current chunk
+    int32_t left_ = 0;         // free nodes left in it
+    void next_chunk();
 };
 
 // The variables of one active call of a script function.
@@ -113,10 +125,10 @@ private:
     VarNode* cached_node(LookupMode mode, const Token& variable) {
         uint64_t bits = uint64_t(variable.i64);
         int32_t symbol = int32_t(uint32_t(bits)) - 1;
-        if (uint16_t(bits >> 48) != tag_ || symbol < 0 || size_t(symbol) >= globals_.size())
+        if (uint16_t(bits >> 48) != tag_ || uint32_t(symbol) >= uint32_t(globals_.size()))
             return find_node_slow(mode, variable);
-        if (depth_ > 0 && (mode == LOOKUP_AUTO || mode == LOOKUP_LOCAL)) {
-            const std::vector<VarNode*>& e = scopes_[size_t(depth_ - 1)]->entries;
+        if (current_ && (mode == LOOKUP_AUTO || mode == LOOKUP_LOCAL)) {
+            const std::vector<VarNode*>& e = current_->entries;
             size_t hint = uint16_t(bits >> 32);
             if (hint < e.size() && e[hint]->symbol == symbol) return e[hint];
             return find_node(mode, symbol, &variable);
@@ -128,7 +140,7 @@ private:
     VarNode* create_node(LookupMode mode, int32_t symbol, uint32_t flags, const Token* token);
     Variant* set_node(LookupMode mode, uint32_t flags, const Variant& value, int32_t symbol, const Token* token);
     VarNode* static_node(const WString& key, bool create);
-    LocalScope* scope() { return depth_ > 0 ? scopes_[size_t(depth_ - 1)].get() : nullptr; }
+    LocalScope* scope() { return current_; }
 
     std::unordered_map<WString, int32_t, NameHash> symbols_;
     std::vector<WString> names_;
@@ -138,6 +150,7 @@ private:
     NodePool staticNodes_;
     std::vector<std::unique_ptr<LocalScope>> scopes_;  // reused across calls
     int32_t depth_ = 0;
+    LocalScope* current_ = nullptr;  // the innermost scope, null outside functions
     uint16_t tag_;  // marks the token caches this table wrote
 };
 

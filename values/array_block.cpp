@@ -78,12 +78,6 @@ int32_t ArrayBlock::flat_index(std::span<const int32_t> subscripts) const {
     return index;
 }
 
-Variant& ArrayBlock::element(int32_t i) {
-    unsigned char* s = slot(i);
-    if (Variant::slot_is_blank(s)) (new (s) Variant())->set_text(WString());
-    return *as_variant(s);
-}
-
 ArrayStatus array_create(Variant& v, std::span<const int32_t> sizes) {
     ArrayStatus st = check_array_sizes(sizes);
     if (st != ArrayStatus::Ok) return st;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <span>
 
 #include "values/variant.h"
@@ -57,7 +58,11 @@ public:
     bool is_created(int32_t i) const { return !Variant::slot_is_blank(slot(i)); }
     // The element at a flat index (0 <= i < total), created as the empty String on first use.
     // The caller unshares first when it means to write.
-    Variant& element(int32_t i);
+    Variant& element(int32_t i) {
+        unsigned char* s = slot(i);
+        if (Variant::slot_is_blank(s)) (new (s) Variant())->set_text(WString());
+        return *std::launder(reinterpret_cast<Variant*>(s));
+    }
     // Whether a Variant at this address is one of the element slots.
     bool holds_slot(const void* p) const {
         auto* b = static_cast<const unsigned char*>(p);

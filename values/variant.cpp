@@ -30,12 +30,6 @@ void install_foreign_kind(VariantKind kind, const ForeignKindOps& ops) {
 
 // ---- ownership ----
 
-bool Variant::slot_is_blank(const void* slot) {
-    uint32_t k;
-    std::memcpy(&k, static_cast<const unsigned char*>(slot) + offsetof(Variant, kind_), sizeof k);
-    return k == 0;
-}
-
 void Variant::release() {
     switch (kind_) {
         case VariantKind::Array: ArrayBlock::release(payload_.array); break;

@@ -13,7 +13,9 @@
 // Conversions never fail: what has no reading reads as 0, 0.0, false or "".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "values/binary_block.h"
@@ -202,6 +204,12 @@ private:
     ArrayBlock* shared_array_for(const Variant* target) const;
     void make_text() const;
 };
+
+inline bool Variant::slot_is_blank(const void* slot) {
+    uint32_t k;
+    std::memcpy(&k, static_cast<const unsigned char*>(slot) + offsetof(Variant, kind_), sizeof k);
+    return k == 0;
+}
 
 // ---- comparisons (never fail) ----
 bool less(const Variant& a, const Variant& b);

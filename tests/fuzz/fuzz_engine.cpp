@@ -37,7 +37,7 @@ namespace {
 
 using namespace wisp;
 
-constexpr uint64_t kStatementBudget = 20000;
+constexpr uint64_t kStatementBudget = 8000;  // room for the 3,900-level recursion
 constexpr size_t kAllocationCap = size_t(96) << 20;
 constexpr size_t kRunStack = size_t(256) << 20;  // as wisp-host's interpreter thread
 constexpr int kMaxBlockDepth = 5;
@@ -439,14 +439,16 @@ private:
 // ---- running one script ----
 
 std::string g_folder;
+std::string g_scriptPath;
 
-struct Run {
-    std::string path;
-};
+void remove_scratch() {
+    unlink(g_scriptPath.c_str());
+    rmdir(g_folder.c_str());
+}
 
-void* run_script_file(void* data) {
-    const Run& run = *static_cast<const Run*>(data);
-    WString path = from_utf8(run.path);
+// Loads, prepares and runs the script file on a fresh runner, as start-up does.
+void* run_script_file(void*) {
+    WString path = from_utf8(g_scriptPath);
     StartupState& start = startup_state();
     start.scriptPath = path;
     start.scriptFolder = from_utf8(g_folder);
@@ -486,6 +488,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char pattern[] = "/tmp/wisp-fuzz-engine-XXXXXX";
     if (!mkdtemp(pattern)) std::abort();
     g_folder = pattern;
+    g_scriptPath = g_folder + "/main.wsp";
+    std::atexit(remove_scratch);
     // What the scripts print goes nowhere.
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();
     int32_t count = 0;
@@ -500,14 +504,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     std::string text = data[0] < 0x20 ? std::string(reinterpret_cast<const char*>(data + 1), size - 1)
                                       : Generator(data + 1, size - 1, data[0] >= 0x80).script();
-    Run run{g_folder + "/main.wsp"};
-    write_file(run.path, text);
+    write_file(g_scriptPath, text);
 
     pthread_attr_t attributes;
     pthread_t thread;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, kRunStack);
-    if (pthread_create(&thread, &attributes, run_script_file, &run) != 0) std::abort();
+    if (pthread_create(&thread, &attributes, run_script_file, nullptr) != 0) std::abort();
     pthread_attr_destroy(&attributes);
     pthread_join(thread, nullptr);
     return 0;

@@ -74,7 +74,10 @@ TEST_F(CompiledExpressionTest, SameOutcomeAsTheEvaluator) {
         // values and operators
         "$i + 1", "$i * $d - $t", "$t & $i", "-$i ^ 2", "NOT $i = 5", "$big + $i", "$big * $big",
         "$i < $d", "$i <= 5 AND $d > 2", "$d / 0", "2147483647 + $i", "$t = \"10\"", "$s == \"ABC\"",
-        "$s = \"ABC\"", "1 (2 +)", "-(-2147483647 - 1)", "Abs(-3) + Len($s)", "$i - -$d",
+        "$s = \"ABC\"", "1 (2 +)", "-(-2147483647 - 1)", "$i - -$d",
+        // built-in calls: arguments compiled into the caller's program
+        "Abs(-3) + Len($s)", "Abs(-$i) * Len(\"ab\" & $s)", "Abs()", "Abs(1, 2)", "Abs(1,)", "Len($nope)",
+        "Abs((1)", "Len(Abs($a[1]), 2)",
         // short-circuits: the right operand is passed over, or ends elsewhere than evaluated
         "0 AND $nope", "1 OR $nope", "1 AND $nope", "0 OR $i", "0 AND (1 + $nope) OR 1",
         "0 AND 5 [1]", "0 AND (1 +", "1 AND (2 OR $nope) AND 0", "$i > 9 OR $a[1] = 2",
