@@ -54,7 +54,7 @@ CallFrame& ScriptRunner::push_frame() {
 void ScriptRunner::pop_frame() {
     std::unique_ptr<CallFrame> top = std::move(frames.back());
     frames.pop_back();
-    *top = CallFrame();
+    top->clear();
     spareFrames.push_back(std::move(top));
 }
 
@@ -357,6 +357,9 @@ bool ScriptRunner::exit_handler_remove(const WString& upperName) {
 }
 
 void ScriptRunner::run_exit_sequence() {
+    // Once per run: at the end of the outermost loop, or earlier when the session ends.
+    if (exitSequenceRan) return;
+    exitSequenceRan = true;
     StartupState& start = startup_state();
     if (hooks.stopBackgroundWork) hooks.stopBackgroundWork(*this);
     variables->set(LOOKUP_GLOBAL, 0, Variant::from_int32(start.exitCode), WString(u"@EXITCODE"));

@@ -45,6 +45,16 @@ struct CallFrame {
     bool errorSet = false;
     Variant extendedValue;
     bool extendedSet = false;
+
+    // Back to a fresh frame (keeps the values' storage; a new field is cleared here too).
+    void clear() {
+        returnValue.reset();
+        returned = false;
+        errorValue = 0;
+        errorSet = false;
+        extendedValue.reset();
+        extendedSet = false;
+    }
 };
 
 enum BlockKind : int32_t { BLOCK_IF = 0, BLOCK_WHILE, BLOCK_DO, BLOCK_FOR, BLOCK_SELECT, BLOCK_SWITCH };
@@ -200,6 +210,7 @@ public:
 
     // Flags read by the loop.
     bool paused = false;           // paused from the tray menu
+    bool exitSequenceRan = false;  // the exit handlers have run
     bool pumpSuppressed = false;   // a script function runs inside a window procedure
     bool inDirectCallback = false; // a foreign-code callback runs synchronously
     bool inGuiEvent = false;

@@ -1,6 +1,7 @@
 // The hidden main window: its class, creation and window procedure.
 #include <windows.h>
 
+#include "engine/script_runner.h"
 #include "host/host_platform.h"
 #include "host/startup.h"
 
@@ -38,9 +39,10 @@ LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM wParam, LPAR
         case WM_QUERYENDSESSION:
             state.exitReason = (lParam & ENDSESSION_LOGOFF) ? EXIT_BY_LOGOFF : EXIT_BY_SHUTDOWN;
             state.exitRequested = false;
+            main_runner().run_exit_sequence();
             break;
         case WM_HOTKEY:
-            state.pendingHotkeys.push_back(uint32_t(wParam));
+            if (!main_runner().paused) state.pendingHotkeys.push_back(uint32_t(wParam));
             break;
         case WM_TIMER:
         case kTrayNotify:
