@@ -370,6 +370,19 @@ void run_program(ScriptRunner& runner, const TokenLine& line, const ExpressionPr
             }
         }
     }
+    if (program.code.size() == 2 && code[0].code == C_VARIABLE &&
+        (code[1].code == C_BINARY_CONST || code[1].code == C_BINARY_VAR)) {  // $x op y: no stack
+        const Variant* left = runner.variables->find(LOOKUP_AUTO, line[code[0].arg]);
+        const Variant* right = code[1].code == C_BINARY_CONST ? &program.constants[size_t(code[1].arg)]
+                                                              : runner.variables->find(LOOKUP_AUTO, line[code[1].arg]);
+        bool expanding = expansion_on(runner);
+        if (left && right && right != &result && !(expanding && (left->is_string() || right->is_string()))) {
+            result.assign(*left);
+            apply_operator_fast(OperatorId(code[1].op), result, *right);
+            index = program.endIndex;
+            return;
+        }
+    }
     Stack stack(result);
     const int32_t count = int32_t(program.code.size());
     for (int32_t pc = 0; pc < count; ++pc) {
@@ -385,8 +398,7 @@ void run_program(ScriptRunner& runner, const TokenLine& line, const ExpressionPr
             }
             case C_VARIABLE: {
                 const Token& name = line[in.arg];
-                Variant* v = line[in.arg + 1].kind == TK_OPEN_BRACKET ? nullptr
-                                                                      : runner.variables->find(LOOKUP_AUTO, name);
+                Variant* v = runner.variables->find(LOOKUP_AUTO, name);
                 if (v && !(v->is_string() && expansion_on(runner))) {
                     stack.push().assign(*v);
                 } else {

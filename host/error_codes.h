@@ -82,7 +82,8 @@ namespace wisp {
     X(6003, ERR_LOAD_UNBALANCED_QUOTES, "Unbalanced quotes.")                                       \
     X(6004, ERR_LOAD_BAD_INCLUDE, "Malformed include directive.")                                   \
     X(6005, ERR_LOAD_COMMENT_BLOCK, "Comment block not closed.")                                    \
-    X(6006, ERR_LOAD_NO_SCRIPT, "No script to run: give the path of a script file.")
+    X(6006, ERR_LOAD_NO_SCRIPT, "No script to run: give the path of a script file.") \
+    X(7000, ERR_OUT_OF_MEMORY, "Out of memory: the script was ended.")
 
 enum RuntimeErrorCode : int32_t {
 #define WISP_ERROR_ENUM(code, name, message) name = code,

@@ -1,7 +1,6 @@
 // The start sequence: command line, script acquisition, preparation, run and clean-up.
 #include "host/startup.h"
 
-#include <cstdlib>
 #include <new>
 
 #include "engine/script_runner.h"
@@ -45,12 +44,6 @@ bool acquire_script(StartupState& state, ScriptImage& image) {
     }
     state.launchMode = LAUNCH_SOURCE_FILE;
     return load_script(image, state.scriptPath);
-}
-
-// Allocation failure ends the process with a message rather than undefined behaviour.
-[[noreturn]] void out_of_memory() {
-    platform::write_stderr(WString(u"Wisp: out of memory\n"));
-    std::abort();
 }
 
 }  // namespace
@@ -112,9 +105,17 @@ int process_entry(const WString& commandLineTail) {
     state.exitCode = 0;
     state.exitReason = EXIT_END_OF_SCRIPT;
     state.themeQueryResult = host_platform::theme_query();
-    std::set_new_handler(out_of_memory);
     state.savedForegroundLockTimeout = host_platform::save_and_clear_foreground_lock();
-    startup_run(state, commandLineTail);
+    try {
+        startup_run(state, commandLineTail);
+    } catch (const std::bad_alloc&) {
+        // Allocation failure unwinds the whole run to here: one report, exit code 1.
+        ErrorSite site;
+        site.path = state.scriptPath;
+        site.line = main_runner().currentLine;
+        show_error(ERR_OUT_OF_MEMORY, site, WString(), state.consoleErrors, 0);
+        state.exitCode = 1;
+    }
     host_platform::restore_foreground_lock(state.savedForegroundLockTimeout);
     host_platform::release_theme_query();
     return state.exitCode;

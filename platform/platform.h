@@ -53,6 +53,8 @@ bool is_path_separator(char16_t c);
 bool get_environment(const WString& name, WString& value);
 
 // ---- console and messages ----
+// Raw bytes to standard output or standard error, untranslated; bytes written or -1.
+int64_t write_std_bytes(bool toError, const void* bytes, int64_t n);
 void write_stdout(const WString& text);
 void write_stderr(const WString& text);
 void debug_output(const WString& text);

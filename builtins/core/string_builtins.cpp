@@ -375,7 +375,7 @@ void substitute(Args a, Variant& r, CallOutcome& out) {
     int32_t L = t.length();
     if (a[1].is_number()) {  // overwrite at a position
         int64_t p = a[1].to_int64();
-        if (p < 1 || p - 1 + rep.length() > L) { r.set_text(WString()); out.error = 1; return; }
+        if (p < 1 || p - 1 > int64_t(L) - rep.length()) { r.set_text(WString()); out.error = 1; return; }
         WString text = t;
         std::memcpy(text.mutable_data(int32_t(p - 1)), rep.c_str(), size_t(rep.length()) * sizeof(char16_t));
         r.set_text(std::move(text));

@@ -187,6 +187,12 @@ bool get_environment(const WString& name, WString& value) {
     return true;
 }
 
+int64_t write_std_bytes(bool toError, const void* bytes, int64_t n) {
+    std::FILE* stream = toError ? stderr : stdout;
+    std::fflush(stream);
+    return file_write(FileHandle(toError ? 2 : 1), bytes, n);
+}
+
 void write_stdout(const WString& text) {
     std::string s = to_utf8(text);
     std::fwrite(s.data(), 1, s.size(), stdout);

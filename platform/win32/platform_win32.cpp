@@ -156,6 +156,12 @@ bool get_environment(const WString& name, WString& value) {
     return true;
 }
 
+int64_t write_std_bytes(bool toError, const void* bytes, int64_t n) {
+    HANDLE h = GetStdHandle(toError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    if (h == INVALID_HANDLE_VALUE || h == nullptr) return -1;
+    return file_write(FileHandle(h), bytes, n);
+}
+
 void write_stdout(const WString& text) { write_handle(STD_OUTPUT_HANDLE, text); }
 void write_stderr(const WString& text) { write_handle(STD_ERROR_HANDLE, text); }
 void debug_output(const WString& text) { OutputDebugStringW(wide(text)); }

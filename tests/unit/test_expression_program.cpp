@@ -46,6 +46,18 @@ protected:
         execute_declaration(runner, line, 0);
     }
 
+    // Each case evaluated as a copy outside the image (the evaluator), then compiled.
+    void compare(const std::vector<std::string>& cases) {
+        for (size_t k = 0; k < cases.size(); ++k) {
+            int32_t number = int32_t(k) + 1;
+            TokenLine copy = image.tokenLines[size_t(number)];
+            Outcome expected = run(copy, number);
+            Outcome compiled = run(image.tokenLines[size_t(number)], number);
+            EXPECT_EQ(compiled.value, expected.value) << cases[k];
+            EXPECT_EQ(compiled.end, expected.end) << cases[k];
+        }
+    }
+
     struct Outcome {
         std::string value;  // kind and text, or the error report
         int32_t end = -1;
@@ -83,21 +95,25 @@ TEST_F(CompiledExpressionTest, SameOutcomeAsTheEvaluator) {
         "0 AND 5 [1]", "0 AND (1 +", "1 AND (2 OR $nope) AND 0", "$i > 9 OR $a[1] = 2",
         // elements
         "$a[1] + $a[2]", "$a[$a[0]]", "$m[1][2] & $m[0][0]", "$a[5]", "$a[-1]", "$m[1]", "$i[0]",
-        "$a[1][1]", "$a[1", "$a[\"2\"] * 2", "$a[0] + $nope[1]",
+        "$a[1][1]", "$a[1", "$a[\"2\"] * 2", "$a[0] + $nope[1]", "$i + $nope", "$nope * 2",
         // malformed
         "", "1 +", "(1", "1)", "1 2", "+", "* 2", "$nope + 1", "1 + $nope", "Abs(", "$i $i",
     };
     load(cases);
     declare("VAR $i = 5, $d = 2.5, $t = \"10\", $s = \"abc\", $big = 9223372036854775807");
     declare("VAR $a[3] = [2, 20, 7], $m[2][3] = [[1, 2, 3], [4, 5, 6]]");
-    for (size_t k = 0; k < cases.size(); ++k) {
-        int32_t number = int32_t(k) + 1;
-        TokenLine copy = image.tokenLines[size_t(number)];  // not in the image: the evaluator
-        Outcome expected = run(copy, number);
-        Outcome compiled = run(image.tokenLines[size_t(number)], number);
-        EXPECT_EQ(compiled.value, expected.value) << cases[k];
-        EXPECT_EQ(compiled.end, expected.end) << cases[k];
-    }
+    compare(cases);
+}
+
+TEST_F(CompiledExpressionTest, SameOutcomeWithTextExpansion) {
+    const std::vector<std::string> cases = {
+        "$e & 1", "$e + 0", "1 & $e", "$e", "\"<$i$>\" & $e", "$a[0] & $e", "Len($e) + $i",
+    };
+    load(cases);
+    declare("VAR $i = 5, $e = \"$i$\", $a[1] = [\"@@$i$\"]");
+    runner.options.expandVariables = true;
+    compare(cases);
+    EXPECT_EQ(run(image.tokenLines[4], 4).value, std::to_string(int(VariantKind::String)) + ":5");
 }
 
 TEST_F(CompiledExpressionTest, OnlyWellFormedExpressionsCompile) {
