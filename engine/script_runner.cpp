@@ -275,6 +275,7 @@ int ScriptRunner::run_loop(int32_t line) {
     ++callDepth;
     if (callDepth == 1) run_start_functions(*this);
     leaveLoop = false;
+    bool timersFired = false;
     while (!terminated) {
         if (leaveLoop) break;
         // A running script with nothing else to serve runs its next line at once; the full
@@ -297,7 +298,14 @@ int ScriptRunner::run_loop(int32_t line) {
             platform::sleep_ms(kWaitSliceMs);
             continue;
         }
-        if (!timers.empty() && !timerScanActive && scan_timers()) continue;
+        // After a pass in which timers fired, one pass serves the rest of the loop first, so
+        // handlers that outlast their interval cannot starve the script or its waits.
+        if (timersFired) {
+            timersFired = false;
+        } else if (!timers.empty() && !timerScanActive && scan_timers()) {
+            timersFired = true;
+            continue;
+        }
         if (hooks.guiEventStep && hooks.guiEventStep(*this)) continue;
         if (hooks.objectEventStep && hooks.objectEventStep(*this)) continue;
         if (hooks.trayEventStep && hooks.trayEventStep(*this)) continue;
