@@ -80,7 +80,7 @@ void parse_subscripts(ScriptRunner& runner, const TokenLine& line, int32_t& inde
         int32_t exprColumn = line[index].column;
         Variant value;
         evaluate(runner, line, index, value);
-        int32_t s = value.to_int32();
+        int32_t s = value.is(VariantKind::Int32) ? value.int32_payload() : value.to_int32();
         if (s < 0) runner.fail(ERR_INVALID_SUBSCRIPT, exprColumn);
         if (line[index].kind != TK_CLOSE_BRACKET) runner.fail(ERR_INVALID_SUBSCRIPT, line[index].column);
         ++index;

@@ -519,8 +519,6 @@ void run_program(ScriptRunner& runner, const TokenLine& line, const ExpressionPr
 ExpressionCache::ExpressionCache() = default;
 ExpressionCache::~ExpressionCache() = default;
 
-const void* ExpressionCache::current_image(const ScriptRunner& runner) { return runner.image; }
-
 const TokenLine* ExpressionCache::current_actions(const ScriptRunner& runner) { return runner.actionLines.data(); }
 
 void ExpressionCache::reset() {
@@ -539,6 +537,7 @@ std::vector<ExpressionCache::Entry>* ExpressionCache::slot_of(ScriptRunner& runn
     if (runner.image != image_ || main.data() != mainLines_ || main.size() != lineCount_) {
         reset();
         image_ = runner.image;
+        runnerImage_ = &runner.image;
         mainLines_ = main.data();
         lineCount_ = main.size();
         slots_.resize(lineCount_ * 2);

@@ -20,6 +20,7 @@
 namespace wisp {
 
 class ScriptRunner;
+struct ScriptImage;
 
 struct ExpressionProgram;
 
@@ -34,7 +35,7 @@ public:
     // The program for the expression at `start`, compiled on first use; null when the line is
     // not cached or the expression is not compilable.
     const ExpressionProgram* find(ScriptRunner& runner, const TokenLine& line, int32_t start, int32_t stop) {
-        if (image_ == current_image(runner)) {
+        if (runnerImage_ && image_ == *runnerImage_) {
             uintptr_t offset = uintptr_t(&line) - uintptr_t(mainLines_);
             size_t slot = offset / sizeof(TokenLine);
             if (offset >= lineCount_ * sizeof(TokenLine)) {
@@ -64,6 +65,7 @@ private:
         const ExpressionProgram* program = nullptr;  // null: use the evaluator
     };
     const void* image_ = nullptr;
+    ScriptImage* const* runnerImage_ = nullptr;  // the owning runner's image field, read inline
     const TokenLine* mainLines_ = nullptr;
     size_t lineCount_ = 0;
     const TokenLine* actionLines_ = nullptr;  // the runner's conditional actions when last seen
@@ -71,7 +73,6 @@ private:
     std::vector<std::vector<Entry>> slots_;  // by line (main lines, then conditional actions), by start
     std::deque<ExpressionProgram> programs_;
 
-    static const void* current_image(const ScriptRunner& runner);
     static const TokenLine* current_actions(const ScriptRunner& runner);
     const ExpressionProgram* find_slow(ScriptRunner& runner, const TokenLine& line, int32_t start, int32_t stop);
     std::vector<Entry>* slot_of(ScriptRunner& runner, const TokenLine& line);

@@ -200,4 +200,46 @@ void apply_operator(OperatorId op, Variant& left, const Variant& right) {
     }
 }
 
+namespace {
+bool is_integer(const Variant& v) { return v.is(VariantKind::Int32) || v.is(VariantKind::Int64); }
+bool is_int32_or_double(const Variant& v) { return v.is(VariantKind::Int32) || v.is(VariantKind::Double); }
+int64_t integer_of(const Variant& v) { return v.is(VariantKind::Int32) ? v.int32_payload() : v.int64_payload(); }
+double number_of(const Variant& v) { return v.is(VariantKind::Int32) ? double(v.int32_payload()) : v.double_payload(); }
+}  // namespace
+
+void apply_operator_wide(OperatorId op, Variant& left, const Variant& right) {
+    if (is_integer(left) && is_integer(right)) {
+        // An Int64 operand: 64-bit results that wrap around.
+        int64_t a = integer_of(left), b = integer_of(right);
+        switch (op) {
+            case OP_ADD: left.set_int64(int64_t(uint64_t(a) + uint64_t(b))); return;
+            case OP_SUBTRACT: left.set_int64(int64_t(uint64_t(a) - uint64_t(b))); return;
+            case OP_MULTIPLY: left.set_int64(int64_t(uint64_t(a) * uint64_t(b))); return;
+            case OP_LESS: left.set_bool(a < b); return;
+            case OP_GREATER: left.set_bool(a > b); return;
+            case OP_LESS_EQUAL: left.set_bool(a <= b); return;
+            case OP_GREATER_EQUAL: left.set_bool(a >= b); return;
+            case OP_EQUAL: left.set_bool(a == b); return;
+            case OP_NOT_EQUAL: left.set_bool(a != b); return;
+            default: break;
+        }
+    } else if (is_int32_or_double(left) && is_int32_or_double(right)) {
+        double a = number_of(left), b = number_of(right);
+        switch (op) {
+            case OP_ADD: left.set_double(a + b); return;
+            case OP_SUBTRACT: left.set_double(a - b); return;
+            case OP_MULTIPLY: left.set_double(a * b); return;
+            case OP_DIVIDE: left.set_double(a / b); return;
+            case OP_LESS: left.set_bool(a < b); return;
+            case OP_GREATER: left.set_bool(a > b); return;
+            case OP_LESS_EQUAL: left.set_bool(!(b < a)); return;
+            case OP_GREATER_EQUAL: left.set_bool(!(a < b)); return;
+            case OP_EQUAL: left.set_bool(a == b); return;
+            case OP_NOT_EQUAL: left.set_bool(a != b); return;
+            default: break;
+        }
+    }
+    apply_operator(op, left, right);
+}
+
 }  // namespace wisp

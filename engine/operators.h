@@ -38,72 +38,37 @@ constexpr int kOperatorCount = 21;
 // Unary operators ignore `right`. OP_OPEN, OP_CLOSE and OP_END leave `left` as it is.
 void apply_operator(OperatorId op, Variant& left, const Variant& right);
 
-namespace operator_detail {
-inline bool is_integer(const Variant& v) { return v.is(VariantKind::Int32) || v.is(VariantKind::Int64); }
-inline bool is_int32_or_double(const Variant& v) { return v.is(VariantKind::Int32) || v.is(VariantKind::Double); }
-inline int64_t integer_of(const Variant& v) { return v.is(VariantKind::Int32) ? v.int32_payload() : v.int64_payload(); }
-inline double number_of(const Variant& v) {
-    return v.is(VariantKind::Int32) ? double(v.int32_payload()) : v.double_payload();
-}
-}  // namespace operator_detail
+// The Int64 and Double cases of apply_operator_fast, then apply_operator (out of line).
+void apply_operator_wide(OperatorId op, Variant& left, const Variant& right);
 
 // apply_operator with the Int32, Int64 and Double cases of + - * / and the comparisons done
-// in place; the same results.
+// in place; the same results. The Int32 case is inline.
 inline void apply_operator_fast(OperatorId op, Variant& left, const Variant& right) {
-    using namespace operator_detail;
-    if (left.is(VariantKind::Int32) && right.is(VariantKind::Int32)) {
-        int32_t a = left.int32_payload(), b = right.int32_payload(), r;
-        switch (op) {
-            case OP_ADD:
-                if (__builtin_add_overflow(a, b, &r)) break;
-                left.set_int32(r);
-                return;
-            case OP_SUBTRACT:
-                if (__builtin_sub_overflow(a, b, &r)) break;
-                left.set_int32(r);
-                return;
-            case OP_MULTIPLY:
-                if (__builtin_mul_overflow(a, b, &r)) break;
-                left.set_int32(r);
-                return;
-            case OP_LESS: left.set_bool(a < b); return;
-            case OP_GREATER: left.set_bool(a > b); return;
-            case OP_LESS_EQUAL: left.set_bool(a <= b); return;
-            case OP_GREATER_EQUAL: left.set_bool(a >= b); return;
-            case OP_EQUAL: left.set_bool(a == b); return;
-            case OP_NOT_EQUAL: left.set_bool(a != b); return;
-            default: break;
-        }
-    } else if (is_integer(left) && is_integer(right)) {
-        // An Int64 operand: 64-bit results that wrap around.
-        int64_t a = integer_of(left), b = integer_of(right);
-        switch (op) {
-            case OP_ADD: left.set_int64(int64_t(uint64_t(a) + uint64_t(b))); return;
-            case OP_SUBTRACT: left.set_int64(int64_t(uint64_t(a) - uint64_t(b))); return;
-            case OP_MULTIPLY: left.set_int64(int64_t(uint64_t(a) * uint64_t(b))); return;
-            case OP_LESS: left.set_bool(a < b); return;
-            case OP_GREATER: left.set_bool(a > b); return;
-            case OP_LESS_EQUAL: left.set_bool(a <= b); return;
-            case OP_GREATER_EQUAL: left.set_bool(a >= b); return;
-            case OP_EQUAL: left.set_bool(a == b); return;
-            case OP_NOT_EQUAL: left.set_bool(a != b); return;
-            default: break;
-        }
-    } else if (is_int32_or_double(left) && is_int32_or_double(right)) {
-        double a = number_of(left), b = number_of(right);
-        switch (op) {
-            case OP_ADD: left.set_double(a + b); return;
-            case OP_SUBTRACT: left.set_double(a - b); return;
-            case OP_MULTIPLY: left.set_double(a * b); return;
-            case OP_DIVIDE: left.set_double(a / b); return;
-            case OP_LESS: left.set_bool(a < b); return;
-            case OP_GREATER: left.set_bool(a > b); return;
-            case OP_LESS_EQUAL: left.set_bool(!(b < a)); return;
-            case OP_GREATER_EQUAL: left.set_bool(!(a < b)); return;
-            case OP_EQUAL: left.set_bool(a == b); return;
-            case OP_NOT_EQUAL: left.set_bool(a != b); return;
-            default: break;
-        }
+    if (!left.is(VariantKind::Int32) || !right.is(VariantKind::Int32)) {
+        apply_operator_wide(op, left, right);
+        return;
+    }
+    int32_t a = left.int32_payload(), b = right.int32_payload(), r;
+    switch (op) {
+        case OP_ADD:
+            if (__builtin_add_overflow(a, b, &r)) break;
+            left.set_int32(r);
+            return;
+        case OP_SUBTRACT:
+            if (__builtin_sub_overflow(a, b, &r)) break;
+            left.set_int32(r);
+            return;
+        case OP_MULTIPLY:
+            if (__builtin_mul_overflow(a, b, &r)) break;
+            left.set_int32(r);
+            return;
+        case OP_LESS: left.set_bool(a < b); return;
+        case OP_GREATER: left.set_bool(a > b); return;
+        case OP_LESS_EQUAL: left.set_bool(a <= b); return;
+        case OP_GREATER_EQUAL: left.set_bool(a >= b); return;
+        case OP_EQUAL: left.set_bool(a == b); return;
+        case OP_NOT_EQUAL: left.set_bool(a != b); return;
+        default: break;
     }
     apply_operator(op, left, right);
 }

@@ -14,6 +14,8 @@
 #include "platform/platform.h"
 #include "values/array_block.h"
 
+#include <optional>
+
 namespace wisp {
 
 namespace {
@@ -117,15 +119,44 @@ void precise_delay(int32_t ms) {
 
 // ---- nested runs ----
 
+namespace {
+
+// The wait context of a run; a call saves and restores it only when the caller's holds something.
+struct WaitContext {
+    uint32_t waitStart, waitTimeout, processWaitTimeout, processWaitStart;
+    uintptr_t watchedProcess, foundWindow;
+    WString processName, criteriaText;
+    Variant criteria;
+};
+
+bool wait_context_clear(const ScriptRunner& r) {
+    return (r.waitStart | r.waitTimeout | r.processWaitTimeout | r.processWaitStart) == 0 &&
+           (r.watchedProcess | r.foundWindow) == 0 && r.waitProcessName.empty() && r.waitCriteriaText.empty() &&
+           r.waitCriteria.kind() == VariantKind::Int32 && r.waitCriteria.int32_payload() == 0;
+}
+
+void restore_wait_context(ScriptRunner& r, WaitContext&& saved) {
+    r.waitStart = saved.waitStart;
+    r.waitTimeout = saved.waitTimeout;
+    r.processWaitTimeout = saved.processWaitTimeout;
+    r.processWaitStart = saved.processWaitStart;
+    r.watchedProcess = saved.watchedProcess;
+    r.foundWindow = saved.foundWindow;
+    r.waitProcessName = std::move(saved.processName);
+    r.waitCriteriaText = std::move(saved.criteriaText);
+    r.waitCriteria = std::move(saved.criteria);
+}
+
+}  // namespace
+
 bool ScriptRunner::call_script_function(int32_t firstBodyLine, bool pushScope, Variant* result, bool handBackErrors) {
-    // The wait context of the interrupted run, restored afterwards.
     int32_t savedLine = currentLine;
     RunState savedState = state;
-    uint32_t savedWaitStart = waitStart, savedWaitTimeout = waitTimeout;
-    uint32_t savedProcessTimeout = processWaitTimeout, savedProcessStart = processWaitStart;
-    uintptr_t savedWatched = watchedProcess, savedFound = foundWindow;
-    WString savedProcessName = waitProcessName, savedCriteriaText = waitCriteriaText;
-    Variant savedCriteria = waitCriteria;
+    bool waitWasClear = wait_context_clear(*this);
+    std::optional<WaitContext> savedWait;
+    if (!waitWasClear)
+        savedWait.emplace(WaitContext{waitStart, waitTimeout, processWaitTimeout, processWaitStart, watchedProcess,
+                                      foundWindow, waitProcessName, waitCriteriaText, waitCriteria});
     size_t blockDepth = blocks.size(), savedBase = blockBase;
 
     CallFrame& callee = push_frame();
@@ -150,15 +181,8 @@ bool ScriptRunner::call_script_function(int32_t firstBodyLine, bool pushScope, V
     }
     currentLine = savedLine;
     if (state != RS_TERMINATING) state = savedState;
-    waitStart = savedWaitStart;
-    waitTimeout = savedWaitTimeout;
-    processWaitTimeout = savedProcessTimeout;
-    processWaitStart = savedProcessStart;
-    watchedProcess = savedWatched;
-    foundWindow = savedFound;
-    waitProcessName = savedProcessName;
-    waitCriteriaText = savedCriteriaText;
-    waitCriteria = savedCriteria;
+    if (savedWait) restore_wait_context(*this, std::move(*savedWait));
+    else if (!wait_context_clear(*this)) restore_wait_context(*this, WaitContext{0, 0, 0, 0, 0, 0, {}, {}, {}});
     pop_frame();
     if (pushScope) variables->pop_local_scope();
     unwind_blocks(blockDepth);

@@ -118,8 +118,21 @@ OperatorId compound_operator(TokenKind kind) {
     }
 }
 
+OperatorId assignment_operator_checked(ScriptRunner& runner, const TokenLine& line, int32_t& index,
+                                       const Variant* current);
+
 // The variable or element target of an assignment, then its operator (`index` moves past it).
-OperatorId assignment_operator(ScriptRunner& runner, const TokenLine& line, int32_t& index, const Variant* current) {
+inline OperatorId assignment_operator(ScriptRunner& runner, const TokenLine& line, int32_t& index,
+                                      const Variant* current) {
+    if (line[index].kind == TK_EQUAL && !(current && current->is(VariantKind::ComVariant))) {
+        ++index;
+        return OP_END;
+    }
+    return assignment_operator_checked(runner, line, index, current);
+}
+
+OperatorId assignment_operator_checked(ScriptRunner& runner, const TokenLine& line, int32_t& index,
+                                       const Variant* current) {
     if (line[index].kind == TK_MEMBER || (current && current->is(VariantKind::ComVariant))) {
         if (!current || !current->is(VariantKind::ComVariant)) runner.fail(ERR_NOT_AN_OBJECT, line[index].column);
         runner.fail(ERR_NOT_AVAILABLE, line[index].column);  // automation objects arrive with COM
@@ -178,15 +191,17 @@ void one_line_if(ScriptRunner& runner, const TokenLine& line, int32_t thenIndex,
     // The action after THEN runs as a line of its own; the copy is made once per script line.
     bool cached = runner.currentLine >= 1 && runner.currentLine <= runner.image->line_count() &&
                   &line == &line_tokens(runner, runner.currentLine);
-    TokenLine local;
-    TokenLine* action = &local;
-    if (cached) {
-        if (runner.actionLines.size() <= size_t(runner.currentLine))
-            runner.actionLines.resize(size_t(runner.image->line_count()) + 2);
-        action = &runner.actionLines[size_t(runner.currentLine)];
+    if (!cached) {
+        TokenLine local;
+        local.tokens.assign(line.tokens.begin() + thenIndex + 1, line.tokens.end());
+        execute_statement(runner, local, nextLine);
+        return;
     }
-    if (action->tokens.empty()) action->tokens.assign(line.tokens.begin() + thenIndex + 1, line.tokens.end());
-    execute_statement(runner, *action, nextLine);
+    if (runner.actionLines.size() <= size_t(runner.currentLine))
+        runner.actionLines.resize(size_t(runner.image->line_count()) + 2);
+    TokenLine& action = runner.actionLines[size_t(runner.currentLine)];
+    if (action.tokens.empty()) action.tokens.assign(line.tokens.begin() + thenIndex + 1, line.tokens.end());
+    execute_statement(runner, action, nextLine);
 }
 
 void if_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine) {

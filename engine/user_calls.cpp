@@ -160,7 +160,7 @@ void invoke_function(ScriptRunner& runner, const UserFunction& function, std::sp
         } else if (Variant* target = args[size_t(k)].reference()) {
             runner.variables->bind_alias(parameter.name, target, flags, LOOKUP_LOCAL);
         } else {
-            runner.variables->set(LOOKUP_LOCAL, flags, args[size_t(k)], parameterName);
+            runner.variables->set_parameter(flags, args[size_t(k)], parameterName);
         }
     }
 

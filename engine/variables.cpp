@@ -45,10 +45,12 @@ void NodePool::reset() {
     int32_t remaining = count_;
     for (size_t c = 0; remaining > 0; ++c) {
         VarNode* chunk = chunks_[c].get();
-        for (int32_t i = 0; i < kChunk && remaining > 0; ++i, --remaining) {
+        int32_t used = remaining < kChunk ? remaining : kChunk;
+        for (int32_t i = 0; i < used; ++i) {
             chunk[i].own.reset();
             chunk[i].value = nullptr;
         }
+        remaining -= used;
     }
     count_ = 0;
     next_ = chunks_.empty() ? nullptr : chunks_[0].get();
@@ -118,18 +120,20 @@ VarNode* Variables::find_node(LookupMode mode, int32_t symbol, const Token* toke
     return globals_[size_t(symbol)];
 }
 
+VarNode* Variables::create_local(LocalScope* sc, int32_t symbol, uint32_t flags, const Token* token) {
+    VarNode* n = sc->nodes.acquire();
+    sc->mask |= symbol_bit(symbol);
+    if (token) store_cache(*token, tag_, symbol, sc->entries.size());
+    sc->entries.push_back(n);
+    n->symbol = symbol;
+    n->flags = flags & VAR_STORED_FLAGS;
+    return n;
+}
+
 VarNode* Variables::create_node(LookupMode mode, int32_t symbol, uint32_t flags, const Token* token) {
-    VarNode* n;
-    if (depth_ > 0 && mode != LOOKUP_GLOBAL) {
-        LocalScope* sc = scope();
-        n = sc->nodes.acquire();
-        sc->mask |= symbol_bit(symbol);
-        if (token) store_cache(*token, tag_, symbol, sc->entries.size());
-        sc->entries.push_back(n);
-    } else {
-        n = globalNodes_.acquire();
-        globals_[size_t(symbol)] = n;
-    }
+    if (depth_ > 0 && mode != LOOKUP_GLOBAL) return create_local(scope(), symbol, flags, token);
+    VarNode* n = globalNodes_.acquire();
+    globals_[size_t(symbol)] = n;
     n->symbol = symbol;
     n->flags = flags & VAR_STORED_FLAGS;
     return n;
@@ -189,6 +193,15 @@ Variant* Variables::set(LookupMode mode, uint32_t flags, const Variant& value, c
 
 Variant* Variables::set(LookupMode mode, uint32_t flags, const Variant& value, const Token& variable) {
     return set_node(mode, flags, value, symbol_of(variable), &variable);
+}
+
+Variant* Variables::set_parameter(uint32_t flags, const Variant& value, const Token& variable) {
+    int32_t symbol = symbol_of(variable);
+    LocalScope* sc = scope();
+    if (!sc || (sc->mask & symbol_bit(symbol))) return set_node(LOOKUP_LOCAL, flags, value, symbol, &variable);
+    VarNode* n = create_local(sc, symbol, flags, &variable);
+    n->own.assign(value);
+    return n->value;
 }
 
 void Variables::bind_alias(const WString& upperName, Variant* target, uint32_t flags, LookupMode where) {

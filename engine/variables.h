@@ -106,6 +106,9 @@ public:
         return n->value;
     }
     Variant* set(LookupMode mode, uint32_t flags, const Variant& value, const Token& variable);
+    // set() with LOOKUP_LOCAL for a parameter of the call whose scope was just pushed; a name the
+    // scope does not hold yet skips the lookup.
+    Variant* set_parameter(uint32_t flags, const Variant& value, const Token& variable);
 
     // Symbol of a name, interned on first use.
     int32_t intern(const WString& upperName);
@@ -138,6 +141,7 @@ private:
     VarNode* local_node(int32_t symbol, const Token* token);
     VarNode* node_in_target(LookupMode mode, int32_t symbol, const Token* token);
     VarNode* create_node(LookupMode mode, int32_t symbol, uint32_t flags, const Token* token);
+    VarNode* create_local(LocalScope* sc, int32_t symbol, uint32_t flags, const Token* token);
     Variant* set_node(LookupMode mode, uint32_t flags, const Variant& value, int32_t symbol, const Token* token);
     VarNode* static_node(const WString& key, bool create);
     LocalScope* scope() { return current_; }

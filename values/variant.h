@@ -196,10 +196,12 @@ private:
     Variant& move_from(Variant& o) noexcept;
     // Releases the owned record and text, then takes the new kind (payload left to the caller).
     void replace(VariantKind k) { if (!is_plain()) release(); else text_.clear(); kind_ = k; }
-    bool is_plain() const {
-        return kind_ == VariantKind::Int32 || kind_ == VariantKind::Int64 || kind_ == VariantKind::Double ||
-               kind_ == VariantKind::Bool || kind_ == VariantKind::Handle || kind_ == VariantKind::Reference;
-    }
+    // Numbers, bools, handles and references: one bit per kind.
+    static constexpr uint32_t kPlainKinds =
+        (1u << uint32_t(VariantKind::Int32)) | (1u << uint32_t(VariantKind::Int64)) |
+        (1u << uint32_t(VariantKind::Double)) | (1u << uint32_t(VariantKind::Bool)) |
+        (1u << uint32_t(VariantKind::Handle)) | (1u << uint32_t(VariantKind::Reference));
+    bool is_plain() const { return (kPlainKinds >> (uint32_t(kind_) & 31)) & 1; }
     void copy_from(const Variant& o);
     ArrayBlock* shared_array_for(const Variant* target) const;
     void make_text() const;
