@@ -64,9 +64,9 @@
     X( 11, main_window_title_write,            "MainSetTitle",           1,   1, main_window) \
     X( 12, beep,                               "Beep",                   0,   2, system) \
     X( 13, value_to_binary,                    "Binary",                 1,   1, numeric) \
-    X( 14, binary_byte_length,                 "BinaryLen",              1,   1, strings) \
-    X( 15, binary_middle_bytes,                "BinaryMid",              2,   3, strings) \
-    X( 16, binary_decode_text,                 "BinaryToString",         1,   2, strings) \
+    X( 14, binary_byte_length,                 "BinarySize",              1,   1, strings) \
+    X( 15, binary_middle_bytes,                "BinaryPart",              2,   3, strings) \
+    X( 16, binary_decode_text,                 "BinaryToText",         1,   2, strings) \
     X( 17, bits_and,                           "BitAnd",                 2, 255, numeric) \
     X( 18, bits_complement,                    "BitNot",                 1,   1, numeric) \
     X( 19, bits_or,                            "BitOr",                  2, 255, numeric) \
@@ -76,202 +76,202 @@
     X( 23, input_switch,                       "InputBlock",             1,   1, system) \
     X( 24, tray_menu_enable,                   "TrayMenuEnable",         1,   1, tray) \
     X( 25, call_function_by_name,              "Call",                   1, 255, dynamic) \
-    X( 26, cd_tray,                            "CDTray",                 2,   2, system) \
+    X( 26, cd_tray,                            "DiscTray",                 2,   2, system) \
     X( 27, math_ceiling,                       "Ceiling",                1,   1, numeric) \
     X( 28, string_from_ansi_code,              "Chr",                    1,   1, strings) \
     X( 29, string_from_code_unit,              "ChrW",                   1,   1, strings) \
-    X( 30, clipboard_get,                      "ClipGet",                0,   0, system) \
-    X( 31, clipboard_set,                      "ClipSet",                1,   1, system) \
-    X( 32, console_read_input,                 "ConsoleRead",            0,   2, settings) \
+    X( 30, clipboard_get,                      "ClipboardGet",                0,   0, system) \
+    X( 31, clipboard_set,                      "ClipboardSet",                1,   1, system) \
+    X( 32, console_read_input,                 "ReadInput",            0,   2, settings) \
     X( 33, console_write_out,                  "Print",                  1,   1, settings) \
     X( 34, console_write_err,                  "PrintError",             1,   1, settings) \
-    X( 35, control_click,                      "ControlClick",           3,   7, controls) \
-    X( 36, control_command,                    "ControlCommand",         4,   5, controls) \
-    X( 37, control_disable,                    "ControlDisable",         3,   3, controls) \
-    X( 38, control_enable,                     "ControlEnable",          3,   3, controls) \
-    X( 39, control_focus,                      "ControlFocus",           3,   3, controls) \
-    X( 40, control_focused_name,               "ControlGetFocus",        1,   2, controls) \
-    X( 41, control_handle,                     "ControlGetHandle",       3,   3, controls) \
-    X( 42, control_position,                   "ControlGetPos",          3,   3, controls) \
-    X( 43, control_text,                       "ControlGetText",         3,   3, controls) \
-    X( 44, control_hide,                       "ControlHide",            3,   3, controls) \
-    X( 45, control_list_view,                  "ControlListView",        4,   6, controls) \
-    X( 46, control_move,                       "ControlMove",            5,   7, controls) \
-    X( 47, control_send_keys,                  "ControlSend",            4,   5, controls) \
-    X( 48, control_set_text,                   "ControlSetText",         4,   5, controls) \
-    X( 49, control_show,                       "ControlShow",            3,   3, controls) \
-    X( 50, control_tree_view,                  "ControlTreeView",        4,   6, controls) \
+    X( 35, control_click,                      "CtrlClick",           3,   7, controls) \
+    X( 36, control_command,                    "CtrlCommand",         4,   5, controls) \
+    X( 37, control_disable,                    "CtrlDisable",         3,   3, controls) \
+    X( 38, control_enable,                     "CtrlEnable",          3,   3, controls) \
+    X( 39, control_focus,                      "CtrlFocus",           3,   3, controls) \
+    X( 40, control_focused_name,               "CtrlFocused",        1,   2, controls) \
+    X( 41, control_handle,                     "CtrlHandle",       3,   3, controls) \
+    X( 42, control_position,                   "CtrlPosition",          3,   3, controls) \
+    X( 43, control_text,                       "CtrlText",         3,   3, controls) \
+    X( 44, control_hide,                       "CtrlHide",            3,   3, controls) \
+    X( 45, control_list_view,                  "CtrlListView",        4,   6, controls) \
+    X( 46, control_move,                       "CtrlMove",            5,   7, controls) \
+    X( 47, control_send_keys,                  "CtrlSendKeys",            4,   5, controls) \
+    X( 48, control_set_text,                   "CtrlSetText",         4,   5, controls) \
+    X( 49, control_show,                       "CtrlShow",            3,   3, controls) \
+    X( 50, control_tree_view,                  "CtrlTreeView",        4,   6, controls) \
     X( 51, math_cosine,                        "Cos",                    1,   1, numeric) \
     X( 52, number_parse_hex_text,              "Dec",                    1,   1, numeric) \
-    X( 53, folder_copy,                        "DirCopy",                2,   3, file_system) \
-    X( 54, folder_create,                      "DirCreate",              1,   1, file_system) \
-    X( 55, folder_total_size,                  "DirGetSize",             1,   2, file_system) \
-    X( 56, folder_move,                        "DirMove",                2,   3, file_system) \
-    X( 57, folder_remove,                      "DirRemove",              1,   2, file_system) \
-    X( 58, dll_call,                           "DllCall",                3,  67, foreign) \
-    X( 59, dll_callback_free,                  "DllCallbackFree",        1,   1, foreign) \
-    X( 60, dll_callback_address,               "DllCallbackGetPtr",      1,   1, foreign) \
-    X( 61, dll_callback_create,                "DllCallbackCreate",      3,   3, foreign) \
-    X( 62, dll_close,                          "DllClose",               1,   1, foreign) \
-    X( 63, dll_open,                           "DllOpen",                1,   1, foreign) \
+    X( 53, folder_copy,                        "FolderCopy",                2,   3, file_system) \
+    X( 54, folder_create,                      "FolderCreate",              1,   1, file_system) \
+    X( 55, folder_total_size,                  "FolderSize",             1,   2, file_system) \
+    X( 56, folder_move,                        "FolderMove",                2,   3, file_system) \
+    X( 57, folder_remove,                      "FolderRemove",              1,   2, file_system) \
+    X( 58, dll_call,                           "NativeCall",                3,  67, foreign) \
+    X( 59, dll_callback_free,                  "CallbackFree",        1,   1, foreign) \
+    X( 60, dll_callback_address,               "CallbackAddress",      1,   1, foreign) \
+    X( 61, dll_callback_create,                "CallbackCreate",      3,   3, foreign) \
+    X( 62, dll_close,                          "LibraryClose",               1,   1, foreign) \
+    X( 63, dll_open,                           "LibraryOpen",                1,   1, foreign) \
     X( 64, struct_create,                      "StructCreate",           1,   2, foreign) \
     X( 65, struct_get,                         "StructGet",              2,   3, foreign) \
     X( 66, struct_address,                     "StructGetPtr",           1,   2, foreign) \
     X( 67, struct_size,                        "StructGetSize",          1,   1, foreign) \
     X( 68, struct_set,                         "StructSet",              3,   4, foreign) \
-    X( 69, drive_list,                         "DriveList",              1,   1, system) \
-    X( 70, drive_file_system,                  "DriveGetFileSystem",     1,   1, system) \
-    X( 71, drive_label,                        "DriveGetLabel",          1,   1, system) \
-    X( 72, drive_serial,                       "DriveGetSerial",         1,   1, system) \
-    X( 73, drive_type,                         "DriveGetType",           1,   1, system) \
-    X( 74, drive_map,                          "DriveMap",               2,   5, system) \
-    X( 75, drive_unmap,                        "DriveUnmap",             1,   1, system) \
-    X( 76, drive_mapping,                      "DriveGetMapping",        1,   1, system) \
+    X( 69, drive_list,                         "Drives",              1,   1, system) \
+    X( 70, drive_file_system,                  "DriveFileSystem",     1,   1, system) \
+    X( 71, drive_label,                        "DriveLabel",          1,   1, system) \
+    X( 72, drive_serial,                       "DriveSerial",         1,   1, system) \
+    X( 73, drive_type,                         "DriveType",           1,   1, system) \
+    X( 74, drive_map,                          "DriveConnect",               2,   5, system) \
+    X( 75, drive_unmap,                        "DriveDisconnect",             1,   1, system) \
+    X( 76, drive_mapping,                      "DriveMapping",        1,   1, system) \
     X( 77, drive_set_label,                    "DriveSetLabel",          2,   2, system) \
-    X( 78, drive_space_free,                   "DriveGetFree",           1,   1, system) \
-    X( 79, drive_space_total,                  "DriveGetTotal",          1,   1, system) \
-    X( 80, drive_status,                       "DriveGetStatus",         1,   1, system) \
+    X( 78, drive_space_free,                   "DriveFreeSpace",           1,   1, system) \
+    X( 79, drive_space_total,                  "DriveTotalSpace",          1,   1, system) \
+    X( 80, drive_status,                       "DriveStatus",         1,   1, system) \
     X( 81, no_operation,                       "Nop",                    0,   8, dynamic) \
-    X( 82, env_variable_read,                  "EnvGet",                 1,   1, settings) \
-    X( 83, env_variable_write,                 "EnvSet",                 1,   2, settings) \
-    X( 84, env_change_broadcast,               "EnvUpdate",              0,   0, settings) \
+    X( 82, env_variable_read,                  "GetEnv",                 1,   1, settings) \
+    X( 83, env_variable_write,                 "SetEnv",                 1,   2, settings) \
+    X( 84, env_change_broadcast,               "EnvBroadcast",              0,   0, settings) \
     X( 85, variable_read_by_name,              "VarGet",                 1,   1, dynamic) \
     X( 86, unspecified_builtin,                "DebugPrint",             1,   1, debug) \
     X( 87, math_exponential,                   "Exp",                    1,   1, numeric) \
-    X( 88, working_folder_assign,              "DirSetCurrent",          1,   1, file_system) \
+    X( 88, working_folder_assign,              "SetWorkingDir",          1,   1, file_system) \
     X( 89, file_handle_close,                  "FileClose",              1,   1, files) \
     X( 90, file_copy,                          "FileCopy",               2,   3, file_system) \
-    X( 91, file_create_link,                   "FileCreateLink",         2,   3, file_system) \
-    X( 92, file_shortcut_create,               "FileCreateShortcut",     2,   9, file_system) \
+    X( 91, file_create_link,                   "HardLinkCreate",         2,   3, file_system) \
+    X( 92, file_shortcut_create,               "ShortcutCreate",     2,   9, file_system) \
     X( 93, file_delete_matching,               "FileDelete",             1,   1, file_system) \
     X( 94, path_exists,                        "FileExists",             1,   1, file_system) \
-    X( 95, file_search_first,                  "FileFindFirst",          1,   1, file_system) \
-    X( 96, file_search_next,                   "FileFindNext",           1,   1, file_system) \
+    X( 95, file_search_first,                  "FindFirst",          1,   1, file_system) \
+    X( 96, file_search_next,                   "FindNext",           1,   1, file_system) \
     X( 97, file_handle_flush,                  "FileFlush",              1,   1, files) \
-    X( 98, file_attributes_read,               "FileGetAttrib",          1,   1, file_system) \
-    X( 99, file_encoding_query,                "FileGetEncoding",        1,   2, files) \
-    X(100, file_long_name,                     "FileGetLongName",        1,   2, file_system) \
-    X(101, file_handle_position_read,          "FileGetPos",             1,   1, files) \
-    X(102, file_shortcut_read,                 "FileGetShortcut",        1,   1, file_system) \
-    X(103, file_short_name,                    "FileGetShortName",       1,   2, file_system) \
-    X(104, file_byte_size,                     "FileGetSize",            1,   1, file_system) \
-    X(105, file_time_read,                     "FileGetTime",            1,   3, file_system) \
-    X(106, file_version_read,                  "FileGetVersion",         1,   2, file_system) \
-    X(107, file_install,                       "FileInstall",            2,   3, file_system) \
+    X( 98, file_attributes_read,               "FileAttributes",          1,   1, file_system) \
+    X( 99, file_encoding_query,                "FileEncoding",        1,   2, files) \
+    X(100, file_long_name,                     "FileLongName",        1,   2, file_system) \
+    X(101, file_handle_position_read,          "FileTell",             1,   1, files) \
+    X(102, file_shortcut_read,                 "ShortcutRead",        1,   1, file_system) \
+    X(103, file_short_name,                    "FileShortName",       1,   2, file_system) \
+    X(104, file_byte_size,                     "FileSize",            1,   1, file_system) \
+    X(105, file_time_read,                     "FileTime",            1,   3, file_system) \
+    X(106, file_version_read,                  "FileVersion",         1,   2, file_system) \
+    X(107, file_install,                       "FileUnpack",            2,   3, file_system) \
     X(108, file_move,                          "FileMove",               2,   3, file_system) \
     X(109, file_handle_open,                   "FileOpen",               1,   2, files) \
-    X(110, dialog_file_open,                   "FileOpenDialog",         3,   6, dialogs) \
+    X(110, dialog_file_open,                   "OpenFileDialog",         3,   6, dialogs) \
     X(111, file_handle_read_chars,             "FileRead",               1,   2, files) \
     X(112, file_handle_read_line,              "FileReadLine",           1,   2, files) \
-    X(113, file_to_recycle_bin,                "FileRecycle",            1,   1, file_system) \
+    X(113, file_to_recycle_bin,                "FileToRecycleBin",            1,   1, file_system) \
     X(114, recycle_bin_op,                     "RecycleBinEmpty",        0,   1, file_system) \
-    X(115, dialog_file_save,                   "FileSaveDialog",         3,   6, dialogs) \
-    X(116, dialog_folder_choose,               "DirSelectDialog",        2,   5, dialogs) \
-    X(117, file_attributes_assign,             "FileSetAttrib",          2,   3, file_system) \
-    X(118, file_handle_position_assign,        "FileSetPos",             3,   3, files) \
+    X(115, dialog_file_save,                   "SaveFileDialog",         3,   6, dialogs) \
+    X(116, dialog_folder_choose,               "FolderDialog",        2,   5, dialogs) \
+    X(117, file_attributes_assign,             "FileSetAttributes",          2,   3, file_system) \
+    X(118, file_handle_position_assign,        "FileSeek",             3,   3, files) \
     X(119, file_time_assign,                   "FileSetTime",            2,   4, file_system) \
     X(120, file_handle_write_text,             "FileWrite",              2,   2, files) \
     X(121, file_handle_write_line,             "FileWriteLine",          2,   2, files) \
     X(122, math_floor,                         "Floor",                  1,   1, numeric) \
     X(123, inet_set_ftp_proxy,                 "InetSetFtpProxy",        1,   4, transfers) \
-    X(124, gui_window_create,                  "GuiCreate",              1,   8, gui_windows) \
-    X(125, gui_create_animation,               "GuiAddAnimation",        4,   8, gui_controls) \
-    X(126, gui_create_button,                  "GuiAddButton",           3,   7, gui_controls) \
-    X(127, gui_create_checkbox,                "GuiAddCheckbox",         3,   7, gui_controls) \
-    X(128, gui_create_combo_box,               "GuiAddCombo",            3,   7, gui_controls) \
-    X(129, gui_create_context_menu,            "GuiAddContextMenu",      0,   1, gui_controls) \
-    X(130, gui_create_date_picker,             "GuiAddDatePicker",       3,   7, gui_controls) \
-    X(131, gui_create_event_only_control,      "GuiAddEventControl",     0,   0, gui_controls) \
-    X(132, gui_create_text_area,               "GuiAddTextArea",         3,   7, gui_controls) \
-    X(133, gui_create_drawing,                 "GuiAddDrawing",          2,   5, gui_controls) \
-    X(134, gui_create_group_box,               "GuiAddGroup",            3,   7, gui_controls) \
-    X(135, gui_create_icon,                    "GuiAddIcon",             4,   8, gui_controls) \
-    X(136, gui_create_text_field,              "GuiAddTextField",        3,   7, gui_controls) \
-    X(137, gui_create_label,                   "GuiAddLabel",            3,   7, gui_controls) \
-    X(138, gui_create_list_box,                "GuiAddList",             3,   7, gui_controls) \
-    X(139, gui_create_list_view,               "GuiAddListView",         3,   7, gui_controls) \
-    X(140, gui_create_list_item,               "GuiAddListItem",         2,   2, gui_controls) \
-    X(141, gui_create_menu,                    "GuiAddMenu",             1,   3, gui_controls) \
-    X(142, gui_create_menu_item,               "GuiAddMenuItem",         2,   4, gui_controls) \
-    X(143, gui_create_month_calendar,          "GuiAddCalendar",         3,   7, gui_controls) \
-    X(144, gui_create_embedded_object,         "GuiAddObject",           3,   7, gui_controls) \
-    X(145, gui_create_picture,                 "GuiAddPicture",          3,   7, gui_controls) \
-    X(146, gui_create_progress_bar,            "GuiAddProgress",         2,   6, gui_controls) \
-    X(147, gui_create_radio_button,            "GuiAddRadio",            3,   7, gui_controls) \
-    X(148, gui_create_slider,                  "GuiAddSlider",           2,   6, gui_controls) \
-    X(149, gui_create_tab_strip,               "GuiAddTabs",             2,   6, gui_controls) \
-    X(150, gui_create_tab_page,                "GuiAddTabPage",          1,   1, gui_controls) \
-    X(151, gui_create_tree_view,               "GuiAddTreeView",         2,   6, gui_controls) \
-    X(152, gui_create_tree_item,               "GuiAddTreeItem",         2,   2, gui_controls) \
-    X(153, gui_create_spin_buttons,            "GuiAddSpin",             1,   2, gui_controls) \
-    X(154, gui_control_delete,                 "GuiDelete",              1,   1, gui_controls) \
-    X(155, gui_control_handle,                 "GuiGetHandle",           1,   1, gui_controls) \
-    X(156, gui_control_state_read,             "GuiGetState",            0,   1, gui_operations) \
-    X(157, gui_control_read,                   "GuiRead",                1,   2, gui_operations) \
-    X(158, gui_control_query_message,          "GuiQueryMsg",            2,   4, gui_operations) \
-    X(159, gui_list_view_set_sort_function,    "GuiSetSort",             2,   2, gui_operations) \
-    X(160, gui_control_send_message,           "GuiSendMsg",             4,   4, gui_operations) \
-    X(161, gui_event_control_trigger,          "GuiTrigger",             1,   2, gui_events) \
-    X(162, gui_control_set_background_colour,  "GuiSetBkColor",          2,   2, gui_operations) \
-    X(163, gui_control_set_text_colour,        "GuiSetColor",            2,   2, gui_operations) \
-    X(164, gui_control_set_cursor,             "GuiSetCursor",           2,   2, gui_operations) \
-    X(165, gui_control_set_data,               "GuiSetData",             2,   3, gui_operations) \
-    X(166, gui_window_set_control_background,  "GuiWinSetDefBkColor",    1,   2, gui_windows) \
-    X(167, gui_window_set_control_text_colour, "GuiWinSetDefColor",      1,   2, gui_windows) \
-    X(168, gui_control_set_font,               "GuiSetFont",             2,   6, gui_operations) \
-    X(169, gui_drawing_add_command,            "GuiDraw",                2,   8, gui_operations) \
-    X(170, gui_control_set_image,              "GuiSetImage",            2,   4, gui_operations) \
-    X(171, gui_control_set_limit,              "GuiSetLimit",            2,   3, gui_operations) \
-    X(172, gui_control_set_event_function,     "GuiSetOnEvent",          2,   2, gui_events) \
-    X(173, gui_control_move,                   "GuiMove",                3,   5, gui_operations) \
-    X(174, gui_control_set_resize_flags,       "GuiSetResizing",         2,   2, gui_operations) \
-    X(175, gui_control_set_state,              "GuiSetState",            2,   2, gui_operations) \
-    X(176, gui_control_set_style,              "GuiSetStyle",            2,   3, gui_operations) \
-    X(177, gui_control_set_tooltip,            "GuiSetTip",              2,   5, gui_operations) \
-    X(178, gui_window_delete,                  "GuiDestroy",             0,   1, gui_windows) \
-    X(179, gui_window_cursor_info,             "GuiGetCursorInfo",       0,   1, gui_events) \
-    X(180, gui_event_next,                     "GuiGetEvent",            0,   1, gui_events) \
-    X(181, gui_window_style_read,              "GuiWinGetStyle",         0,   1, gui_windows) \
-    X(182, gui_window_message_register,        "GuiRegisterMsg",         2,   2, gui_events) \
-    X(183, gui_window_set_accelerators,        "GuiWinSetAccelerators",  1,   2, gui_windows) \
-    X(184, gui_window_set_background_colour,   "GuiWinSetBkColor",       1,   2, gui_windows) \
-    X(185, gui_window_set_layout_cursor,       "GuiWinSetCoord",         2,   5, gui_windows) \
-    X(186, gui_window_set_cursor,              "GuiWinSetCursor",        0,   3, gui_windows) \
-    X(187, gui_window_set_font,                "GuiWinSetFont",          1,   6, gui_windows) \
-    X(188, gui_window_set_help_command,        "GuiWinSetHelp",          1,   2, gui_windows) \
-    X(189, gui_window_set_icon,                "GuiWinSetIcon",          1,   3, gui_windows) \
-    X(190, gui_window_set_event_function,      "GuiWinSetOnEvent",       2,   3, gui_events) \
-    X(191, gui_window_set_state,               "GuiWinSetState",         0,   2, gui_windows) \
-    X(192, gui_window_set_style,               "GuiWinSetStyle",         1,   3, gui_windows) \
-    X(193, gui_window_start_group,             "GuiStartGroup",          0,   1, gui_windows) \
-    X(194, gui_window_switch,                  "GuiSwitch",              1,   2, gui_windows) \
+    X(124, gui_window_create,                  "UiCreate",              1,   8, gui_windows) \
+    X(125, gui_create_animation,               "UiAddAnimation",        4,   8, gui_controls) \
+    X(126, gui_create_button,                  "UiAddButton",           3,   7, gui_controls) \
+    X(127, gui_create_checkbox,                "UiAddCheckbox",         3,   7, gui_controls) \
+    X(128, gui_create_combo_box,               "UiAddCombo",            3,   7, gui_controls) \
+    X(129, gui_create_context_menu,            "UiAddContextMenu",      0,   1, gui_controls) \
+    X(130, gui_create_date_picker,             "UiAddDatePicker",       3,   7, gui_controls) \
+    X(131, gui_create_event_only_control,      "UiAddEventControl",     0,   0, gui_controls) \
+    X(132, gui_create_text_area,               "UiAddTextArea",         3,   7, gui_controls) \
+    X(133, gui_create_drawing,                 "UiAddDrawing",          2,   5, gui_controls) \
+    X(134, gui_create_group_box,               "UiAddGroup",            3,   7, gui_controls) \
+    X(135, gui_create_icon,                    "UiAddIcon",             4,   8, gui_controls) \
+    X(136, gui_create_text_field,              "UiAddTextField",        3,   7, gui_controls) \
+    X(137, gui_create_label,                   "UiAddLabel",            3,   7, gui_controls) \
+    X(138, gui_create_list_box,                "UiAddList",             3,   7, gui_controls) \
+    X(139, gui_create_list_view,               "UiAddListView",         3,   7, gui_controls) \
+    X(140, gui_create_list_item,               "UiAddListItem",         2,   2, gui_controls) \
+    X(141, gui_create_menu,                    "UiAddMenu",             1,   3, gui_controls) \
+    X(142, gui_create_menu_item,               "UiAddMenuItem",         2,   4, gui_controls) \
+    X(143, gui_create_month_calendar,          "UiAddCalendar",         3,   7, gui_controls) \
+    X(144, gui_create_embedded_object,         "UiAddObject",           3,   7, gui_controls) \
+    X(145, gui_create_picture,                 "UiAddPicture",          3,   7, gui_controls) \
+    X(146, gui_create_progress_bar,            "UiAddProgress",         2,   6, gui_controls) \
+    X(147, gui_create_radio_button,            "UiAddRadio",            3,   7, gui_controls) \
+    X(148, gui_create_slider,                  "UiAddSlider",           2,   6, gui_controls) \
+    X(149, gui_create_tab_strip,               "UiAddTabs",             2,   6, gui_controls) \
+    X(150, gui_create_tab_page,                "UiAddTabPage",          1,   1, gui_controls) \
+    X(151, gui_create_tree_view,               "UiAddTreeView",         2,   6, gui_controls) \
+    X(152, gui_create_tree_item,               "UiAddTreeItem",         2,   2, gui_controls) \
+    X(153, gui_create_spin_buttons,            "UiAddSpin",             1,   2, gui_controls) \
+    X(154, gui_control_delete,                 "UiDelete",              1,   1, gui_controls) \
+    X(155, gui_control_handle,                 "UiGetHandle",           1,   1, gui_controls) \
+    X(156, gui_control_state_read,             "UiGetState",            0,   1, gui_operations) \
+    X(157, gui_control_read,                   "UiRead",                1,   2, gui_operations) \
+    X(158, gui_control_query_message,          "UiQueryMsg",            2,   4, gui_operations) \
+    X(159, gui_list_view_set_sort_function,    "UiSetSort",             2,   2, gui_operations) \
+    X(160, gui_control_send_message,           "UiSendMsg",             4,   4, gui_operations) \
+    X(161, gui_event_control_trigger,          "UiTrigger",             1,   2, gui_events) \
+    X(162, gui_control_set_background_colour,  "UiSetBkColor",          2,   2, gui_operations) \
+    X(163, gui_control_set_text_colour,        "UiSetColor",            2,   2, gui_operations) \
+    X(164, gui_control_set_cursor,             "UiSetCursor",           2,   2, gui_operations) \
+    X(165, gui_control_set_data,               "UiSetData",             2,   3, gui_operations) \
+    X(166, gui_window_set_control_background,  "UiWinSetDefBkColor",    1,   2, gui_windows) \
+    X(167, gui_window_set_control_text_colour, "UiWinSetDefColor",      1,   2, gui_windows) \
+    X(168, gui_control_set_font,               "UiSetFont",             2,   6, gui_operations) \
+    X(169, gui_drawing_add_command,            "UiDraw",                2,   8, gui_operations) \
+    X(170, gui_control_set_image,              "UiSetImage",            2,   4, gui_operations) \
+    X(171, gui_control_set_limit,              "UiSetLimit",            2,   3, gui_operations) \
+    X(172, gui_control_set_event_function,     "UiSetOnEvent",          2,   2, gui_events) \
+    X(173, gui_control_move,                   "UiMove",                3,   5, gui_operations) \
+    X(174, gui_control_set_resize_flags,       "UiSetResizing",         2,   2, gui_operations) \
+    X(175, gui_control_set_state,              "UiSetState",            2,   2, gui_operations) \
+    X(176, gui_control_set_style,              "UiSetStyle",            2,   3, gui_operations) \
+    X(177, gui_control_set_tooltip,            "UiSetTip",              2,   5, gui_operations) \
+    X(178, gui_window_delete,                  "UiDestroy",             0,   1, gui_windows) \
+    X(179, gui_window_cursor_info,             "UiGetCursorInfo",       0,   1, gui_events) \
+    X(180, gui_event_next,                     "UiGetEvent",            0,   1, gui_events) \
+    X(181, gui_window_style_read,              "UiWinGetStyle",         0,   1, gui_windows) \
+    X(182, gui_window_message_register,        "UiRegisterMsg",         2,   2, gui_events) \
+    X(183, gui_window_set_accelerators,        "UiWinSetAccelerators",  1,   2, gui_windows) \
+    X(184, gui_window_set_background_colour,   "UiWinSetBkColor",       1,   2, gui_windows) \
+    X(185, gui_window_set_layout_cursor,       "UiWinSetCoord",         2,   5, gui_windows) \
+    X(186, gui_window_set_cursor,              "UiWinSetCursor",        0,   3, gui_windows) \
+    X(187, gui_window_set_font,                "UiWinSetFont",          1,   6, gui_windows) \
+    X(188, gui_window_set_help_command,        "UiWinSetHelp",          1,   2, gui_windows) \
+    X(189, gui_window_set_icon,                "UiWinSetIcon",          1,   3, gui_windows) \
+    X(190, gui_window_set_event_function,      "UiWinSetOnEvent",       2,   3, gui_events) \
+    X(191, gui_window_set_state,               "UiWinSetState",         0,   2, gui_windows) \
+    X(192, gui_window_set_style,               "UiWinSetStyle",         1,   3, gui_windows) \
+    X(193, gui_window_start_group,             "UiStartGroup",          0,   1, gui_windows) \
+    X(194, gui_window_switch,                  "UiSwitch",              1,   2, gui_windows) \
     X(195, number_to_hex_text,                 "Hex",                    1,   2, numeric) \
-    X(196, hotkey_bind,                        "HotkeySet",              1,   2, hotkeys) \
+    X(196, hotkey_bind,                        "HotkeyBind",              1,   2, hotkeys) \
     X(197, inet_set_http_proxy,                "InetSetHttpProxy",       1,   4, transfers) \
     X(198, inet_set_user_agent,                "InetSetAgent",           1,   1, transfers) \
-    X(199, value_to_window_handle,             "HWnd",                   1,   1, numeric) \
+    X(199, value_to_window_handle,             "AsWindow",                   1,   1, numeric) \
     X(200, inet_download_forget,               "InetClose",              1,   1, transfers) \
     X(201, inet_download_to_file,              "InetDownload",           1,   4, transfers) \
-    X(202, inet_download_info,                 "InetGetInfo",            0,   2, transfers) \
-    X(203, inet_remote_size,                   "InetGetSize",            1,   2, transfers) \
+    X(202, inet_download_info,                 "InetInfo",            0,   2, transfers) \
+    X(203, inet_remote_size,                   "InetSize",            1,   2, transfers) \
     X(204, inet_download_to_memory,            "InetRead",               1,   2, transfers) \
-    X(205, settings_delete,                    "IniDelete",              2,   3, settings) \
-    X(206, settings_read,                      "IniRead",                4,   4, settings) \
-    X(207, settings_read_section,              "IniReadSection",         2,   2, settings) \
-    X(208, settings_section_names,             "IniReadSectionNames",    1,   1, settings) \
-    X(209, settings_rename_section,            "IniRenameSection",       3,   4, settings) \
-    X(210, settings_write,                     "IniWrite",               4,   4, settings) \
-    X(211, settings_write_section,             "IniWriteSection",        3,   4, settings) \
-    X(212, dialog_text_input,                  "InputBox",               2,  10, dialogs) \
+    X(205, settings_delete,                    "IniRemove",              2,   3, settings) \
+    X(206, settings_read,                      "IniGet",                4,   4, settings) \
+    X(207, settings_read_section,              "IniGetSection",         2,   2, settings) \
+    X(208, settings_section_names,             "IniSectionNames",    1,   1, settings) \
+    X(209, settings_rename_section,            "IniSectionRename",       3,   4, settings) \
+    X(210, settings_write,                     "IniSet",               4,   4, settings) \
+    X(211, settings_write_section,             "IniSetSection",        3,   4, settings) \
+    X(212, dialog_text_input,                  "AskText",               2,  10, dialogs) \
     X(213, number_to_integer,                  "Int",                    1,   1, numeric) \
-    X(214, user_is_admin,                      "IsAdmin",                0,   0, system) \
+    X(214, user_is_admin,                      "IsAdministrator",                0,   0, system) \
     X(215, value_is_array,                     "IsArray",                1,   1, numeric) \
     X(216, value_is_binary,                    "IsBinary",               1,   1, numeric) \
     X(217, value_is_bool,                      "IsBool",                 1,   1, numeric) \
     X(218, variable_is_declared,               "IsDeclared",             1,   1, dynamic) \
     X(219, value_is_structure,                 "IsStruct",               1,   1, numeric) \
     X(220, value_is_fractional,                "IsFloat",                1,   1, numeric) \
-    X(221, value_is_live_window,               "IsHWnd",                 1,   1, numeric) \
+    X(221, value_is_live_window,               "IsWindowHandle",                 1,   1, numeric) \
     X(222, value_is_integral,                  "IsInt",                  1,   1, numeric) \
     X(223, value_is_keyword,                   "IsKeyword",              1,   1, numeric) \
     X(224, value_is_numeric,                   "IsNumber",               1,   1, numeric) \
@@ -279,70 +279,70 @@
     X(226, value_is_handle,                    "IsHandle",               1,   1, numeric) \
     X(227, value_is_string,                    "IsString",               1,   1, numeric) \
     X(228, math_natural_log,                   "Log",                    1,   1, numeric) \
-    X(229, memory_status,                      "MemoryGetStats",         0,   0, system) \
+    X(229, memory_status,                      "MemoryStats",         0,   0, system) \
     X(230, math_remainder,                     "Mod",                    2,   2, numeric) \
-    X(231, mouse_click,                        "MouseClick",             1,   5, mouse) \
-    X(232, mouse_drag,                         "MouseDrag",              5,   6, mouse) \
-    X(233, mouse_press,                        "MouseDown",              1,   1, mouse) \
-    X(234, mouse_cursor_shape,                 "MouseGetCursor",         0,   0, mouse) \
-    X(235, mouse_position,                     "MouseGetPos",            0,   1, mouse) \
-    X(236, mouse_move,                         "MouseMove",              2,   3, mouse) \
-    X(237, mouse_release,                      "MouseUp",                1,   1, mouse) \
-    X(238, mouse_wheel,                        "MouseWheel",             1,   2, mouse) \
-    X(239, dialog_message,                     "MsgBox",                 3,   5, dialogs) \
+    X(231, mouse_click,                        "Click",             1,   5, mouse) \
+    X(232, mouse_drag,                         "Drag",              5,   6, mouse) \
+    X(233, mouse_press,                        "MouseButtonDown",              1,   1, mouse) \
+    X(234, mouse_cursor_shape,                 "MouseCursor",         0,   0, mouse) \
+    X(235, mouse_position,                     "MousePosition",            0,   1, mouse) \
+    X(236, mouse_move,                         "MouseMoveTo",              2,   3, mouse) \
+    X(237, mouse_release,                      "MouseButtonUp",                1,   1, mouse) \
+    X(238, mouse_wheel,                        "MouseScroll",             1,   2, mouse) \
+    X(239, dialog_message,                     "MessageBox",                 3,   5, dialogs) \
     X(240, number_from_text,                   "Number",                 1,   1, numeric) \
-    X(241, com_create,                         "ObjCreate",              1,   4, com) \
-    X(242, com_events,                         "ObjEvent",               1,   3, com) \
-    X(243, com_get,                            "ObjGet",                 1,   2, com) \
-    X(244, com_object_info,                    "ObjGetInfo",             1,   2, com) \
+    X(241, com_create,                         "ObjectCreate",              1,   4, com) \
+    X(242, com_events,                         "ObjectEvents",               1,   3, com) \
+    X(243, com_get,                            "ObjectGet",                 1,   2, com) \
+    X(244, com_object_info,                    "ObjectInfo",             1,   2, com) \
     X(245, exit_handler_add,                   "OnExitAdd",              1,   1, errors) \
     X(246, exit_handler_remove,                "OnExitRemove",           1,   1, errors) \
-    X(247, option_set_alias,                   "Opt",                    1,   2, options) \
+    X(247, option_set_alias,                   "SetOption",                    1,   2, options) \
     X(248, network_ping,                       "Ping",                   1,   2, sockets) \
-    X(249, pixel_checksum,                     "PixelChecksum",          4,   7, mouse) \
-    X(250, pixel_color,                        "PixelGetColor",          2,   3, mouse) \
-    X(251, pixel_search,                       "PixelSearch",            5,   8, mouse) \
+    X(249, pixel_checksum,                     "PixelHash",          4,   7, mouse) \
+    X(250, pixel_color,                        "PixelColor",          2,   3, mouse) \
+    X(251, pixel_search,                       "PixelFind",            5,   8, mouse) \
     X(252, plugin_close,                       "PluginClose",            1,   1, plugins) \
     X(253, plugin_open,                        "PluginOpen",             1,   1, plugins) \
-    X(254, process_close,                      "ProcessClose",           1,   1, processes) \
-    X(255, process_exists,                     "ProcessExists",          1,   1, processes) \
-    X(256, process_statistics,                 "ProcessGetStats",        0,   2, processes) \
-    X(257, process_list,                       "ProcessList",            0,   1, processes) \
-    X(258, process_set_priority,               "ProcessSetPriority",     2,   2, processes) \
-    X(259, process_wait_exists,                "ProcessWait",            1,   2, processes) \
-    X(260, process_wait_closed,                "ProcessWaitClose",       1,   2, processes) \
+    X(254, process_close,                      "ProcessEnd",           1,   1, processes) \
+    X(255, process_exists,                     "ProcessFind",          1,   1, processes) \
+    X(256, process_statistics,                 "ProcessStats",        0,   2, processes) \
+    X(257, process_list,                       "Processes",            0,   1, processes) \
+    X(258, process_set_priority,               "ProcessPriority",     2,   2, processes) \
+    X(259, process_wait_exists,                "ProcessWaitStart",            1,   2, processes) \
+    X(260, process_wait_closed,                "ProcessWaitEnd",       1,   2, processes) \
     X(261, progress_window_close,              "ProgressClose",          0,   0, dialogs) \
     X(262, progress_window_open,               "ProgressOpen",           2,   6, dialogs) \
     X(263, progress_window_update,             "ProgressUpdate",         1,   3, dialogs) \
     X(264, value_to_handle,                    "Handle",                 1,   1, numeric) \
     X(265, math_random,                        "Random",                 0,   3, numeric) \
-    X(266, registry_delete,                    "RegDelete",              1,   2, registry) \
-    X(267, registry_subkey_name,               "RegEnumKey",             2,   2, registry) \
-    X(268, registry_value_name,                "RegEnumValue",           2,   2, registry) \
-    X(269, registry_read,                      "RegRead",                2,   2, registry) \
-    X(270, registry_write,                     "RegWrite",               1,   4, registry) \
+    X(266, registry_delete,                    "RegistryDelete",              1,   2, registry) \
+    X(267, registry_subkey_name,               "RegistryKey",             2,   2, registry) \
+    X(268, registry_value_name,                "RegistryValueName",           2,   2, registry) \
+    X(269, registry_read,                      "RegistryRead",                2,   2, registry) \
+    X(270, registry_write,                     "RegistryWrite",               1,   4, registry) \
     X(271, math_round,                         "Round",                  1,   2, numeric) \
-    X(272, process_run,                        "Run",                    1,   4, processes) \
-    X(273, process_run_as,                     "RunAs",                  5,   8, processes) \
-    X(274, process_run_as_wait,                "RunAsWait",              5,   8, processes) \
-    X(275, process_run_wait,                   "RunWait",                1,   4, processes) \
-    X(276, keys_send,                          "Send",                   1,   2, keys) \
+    X(272, process_run,                        "Launch",                    1,   4, processes) \
+    X(273, process_run_as,                     "LaunchAs",                  5,   8, processes) \
+    X(274, process_run_as_wait,                "LaunchAsWait",              5,   8, processes) \
+    X(275, process_run_wait,                   "LaunchWait",                1,   4, processes) \
+    X(276, keys_send,                          "SendKeys",                   1,   2, keys) \
     X(277, keys_focus_window_set,              "SendSetWindow",          1,   2, windows) \
-    X(278, error_value_assign,                 "SetError",               1,   3, errors) \
-    X(279, extended_value_assign,              "SetExtended",            1,   2, errors) \
+    X(278, error_value_assign,                 "ErrorSet",               1,   3, errors) \
+    X(279, extended_value_assign,              "ExtendedSet",            1,   2, errors) \
     X(280, shell_open,                         "ShellOpen",              1,   5, processes) \
     X(281, shell_open_wait,                    "ShellOpenWait",          1,   5, processes) \
-    X(282, system_shutdown,                    "Shutdown",               1,   2, system) \
+    X(282, system_shutdown,                    "SystemShutdown",               1,   2, system) \
     X(283, math_sine,                          "Sin",                    1,   1, numeric) \
     X(284, pause_milliseconds,                 "Sleep",                  1,   1, runner) \
-    X(285, sound_play,                         "SoundPlay",              1,   2, system) \
-    X(286, sound_volume,                       "SoundSetVolume",         1,   1, system) \
-    X(287, splash_image_show,                  "SplashImage",            2,   7, dialogs) \
+    X(285, sound_play,                         "PlaySound",              1,   2, system) \
+    X(286, sound_volume,                       "SetVolume",         1,   1, system) \
+    X(287, splash_image_show,                  "SplashPicture",            2,   7, dialogs) \
     X(288, splash_close,                       "SplashClose",            0,   0, dialogs) \
-    X(289, splash_text_show,                   "SplashText",             2,  10, dialogs) \
+    X(289, splash_text_show,                   "SplashMessage",             2,  10, dialogs) \
     X(290, math_square_root,                   "Sqrt",                   1,   1, numeric) \
     X(291, math_random_seed,                   "RandomSeed",             1,   1, numeric) \
-    X(292, status_bar_text,                    "StatusBarGetText",       1,   3, controls) \
+    X(292, status_bar_text,                    "StatusBarText",       1,   3, controls) \
     X(293, process_read_error,                 "ProcessReadError",       1,   3, processes) \
     X(294, process_write_input,                "ProcessWriteInput",      1,   2, processes) \
     X(295, process_close_streams,              "ProcessCloseStreams",    1,   1, processes) \
@@ -375,7 +375,7 @@
     X(322, string_remove_cr,                   "StripCR",                1,   1, strings) \
     X(323, string_strip_whitespace,            "Trim",                   2,   2, strings) \
     X(324, string_to_code_array,               "ToCodes",                1,   4, strings) \
-    X(325, string_to_binary,                   "StringToBinary",         1,   2, strings) \
+    X(325, string_to_binary,                   "TextToBinary",         1,   2, strings) \
     X(326, string_drop_left,                   "DropLeft",               2,   2, strings) \
     X(327, string_drop_right,                  "DropRight",              2,   2, strings) \
     X(328, string_to_upper,                    "Upper",                  1,   1, strings) \
@@ -384,65 +384,65 @@
     X(331, tcp_close,                          "TcpClose",               1,   1, sockets) \
     X(332, tcp_connect,                        "TcpConnect",             2,   2, sockets) \
     X(333, tcp_listen,                         "TcpListen",              2,   3, sockets) \
-    X(334, net_name_to_address,                "NameToIP",               1,   1, sockets) \
+    X(334, net_name_to_address,                "ResolveName",               1,   1, sockets) \
     X(335, tcp_receive,                        "TcpReceive",             2,   3, sockets) \
     X(336, tcp_send,                           "TcpSend",                2,   2, sockets) \
-    X(337, tcp_shutdown,                       "TcpShutdown",            0,   0, sockets) \
-    X(338, tcp_startup,                        "TcpStartup",             0,   0, sockets) \
+    X(337, tcp_shutdown,                       "TcpDone",            0,   0, sockets) \
+    X(338, tcp_startup,                        "TcpInit",             0,   0, sockets) \
     X(339, perf_counter_elapsed,               "PerfDiff",               1,   1, numeric) \
     X(340, perf_counter_stamp,                 "PerfStamp",              0,   0, numeric) \
-    X(341, tooltip_show,                       "ToolTip",                1,   6, dialogs) \
-    X(342, tray_create_item,                   "TrayAddItem",            1,   4, tray) \
+    X(341, tooltip_show,                       "ShowTip",                1,   6, dialogs) \
+    X(342, tray_create_item,                   "TrayAddEntry",            1,   4, tray) \
     X(343, tray_create_menu,                   "TrayAddMenu",            1,   4, tray) \
     X(344, tray_event_next,                    "TrayGetEvent",           0,   1, tray) \
-    X(345, tray_delete_item,                   "TrayItemDelete",         1,   1, tray) \
-    X(346, tray_item_handle,                   "TrayItemGetHandle",      1,   1, tray) \
-    X(347, tray_item_state_read,               "TrayItemGetState",       1,   1, tray) \
-    X(348, tray_item_text_read,                "TrayItemGetText",        1,   1, tray) \
-    X(349, tray_set_item_function,             "TrayItemSetOnEvent",     2,   2, tray) \
-    X(350, tray_set_item_state,                "TrayItemSetState",       2,   2, tray) \
-    X(351, tray_set_item_text,                 "TrayItemSetText",        2,   2, tray) \
-    X(352, tray_set_menu_mask,                 "TraySetMenuMode",        0,   1, tray) \
-    X(353, tray_set_icon,                      "TraySetIcon",            0,   2, tray) \
-    X(354, tray_set_event_function,            "TraySetOnEvent",         2,   2, tray) \
-    X(355, tray_set_pause_icon,                "TraySetPauseIcon",       0,   2, tray) \
-    X(356, tray_icon_control,                  "TraySetState",           0,   1, tray) \
-    X(357, tray_set_tooltip,                   "TraySetTip",             0,   1, tray) \
+    X(345, tray_delete_item,                   "TrayEntryDelete",         1,   1, tray) \
+    X(346, tray_item_handle,                   "TrayEntryHandle",      1,   1, tray) \
+    X(347, tray_item_state_read,               "TrayEntryState",       1,   1, tray) \
+    X(348, tray_item_text_read,                "TrayEntryText",        1,   1, tray) \
+    X(349, tray_set_item_function,             "TrayEntrySetOnEvent",     2,   2, tray) \
+    X(350, tray_set_item_state,                "TrayEntrySetState",       2,   2, tray) \
+    X(351, tray_set_item_text,                 "TrayEntrySetText",        2,   2, tray) \
+    X(352, tray_set_menu_mask,                 "TrayMenuMode",        0,   1, tray) \
+    X(353, tray_set_icon,                      "TrayIcon",            0,   2, tray) \
+    X(354, tray_set_event_function,            "TrayOnEvent",         2,   2, tray) \
+    X(355, tray_set_pause_icon,                "TrayPauseIcon",       0,   2, tray) \
+    X(356, tray_icon_control,                  "TrayState",           0,   1, tray) \
+    X(357, tray_set_tooltip,                   "TrayTooltip",             0,   1, tray) \
     X(358, tray_show_balloon,                  "TrayBalloon",            3,   4, tray) \
-    X(359, array_dimension_size,               "UBound",                 1,   2, arrays) \
+    X(359, array_dimension_size,               "DimSize",                 1,   2, arrays) \
     X(360, udp_bind,                           "UdpBind",                2,   2, sockets) \
     X(361, udp_close,                          "UdpClose",               1,   1, sockets) \
     X(362, udp_open,                           "UdpOpen",                2,   3, sockets) \
     X(363, udp_receive,                        "UdpReceive",             2,   3, sockets) \
     X(364, udp_send,                           "UdpSend",                2,   2, sockets) \
-    X(365, udp_shutdown,                       "UdpShutdown",            0,   0, sockets) \
-    X(366, udp_startup,                        "UdpStartup",             0,   0, sockets) \
+    X(365, udp_shutdown,                       "UdpDone",            0,   0, sockets) \
+    X(366, udp_startup,                        "UdpInit",             0,   0, sockets) \
     X(367, value_kind_name,                    "TypeName",               1,   1, numeric) \
-    X(368, window_activate,                    "WinActivate",            1,   2, windows) \
-    X(369, window_active_handle,               "WinActive",              1,   2, windows) \
-    X(370, window_close,                       "WinClose",               1,   2, windows) \
-    X(371, window_exists,                      "WinExists",              1,   2, windows) \
-    X(372, window_flash,                       "WinFlash",               1,   4, windows) \
-    X(373, caret_position,                     "CaretGetPos",            0,   0, windows) \
-    X(374, window_child_classes,               "WinGetClassList",        1,   2, windows) \
-    X(375, window_client_size,                 "WinGetClientSize",       1,   2, windows) \
-    X(376, window_handle,                      "WinGetHandle",           1,   2, windows) \
-    X(377, window_position,                    "WinGetPos",              1,   2, windows) \
-    X(378, window_process_id,                  "WinGetProcess",          1,   2, windows) \
-    X(379, window_state_flags,                 "WinGetState",            1,   2, windows) \
-    X(380, window_child_texts,                 "WinGetText",             1,   2, windows) \
-    X(381, window_title,                       "WinGetTitle",            1,   2, windows) \
-    X(382, window_kill,                        "WinKill",                1,   2, windows) \
-    X(383, window_list,                        "WinList",                0,   2, windows) \
-    X(384, window_menu_select,                 "WinMenuSelect",          3,   9, windows) \
+    X(368, window_activate,                    "WindowActivate",            1,   2, windows) \
+    X(369, window_active_handle,               "WindowIsActive",              1,   2, windows) \
+    X(370, window_close,                       "WindowClose",               1,   2, windows) \
+    X(371, window_exists,                      "WindowExists",              1,   2, windows) \
+    X(372, window_flash,                       "WindowFlash",               1,   4, windows) \
+    X(373, caret_position,                     "CaretPosition",            0,   0, windows) \
+    X(374, window_child_classes,               "WindowClasses",        1,   2, windows) \
+    X(375, window_client_size,                 "WindowClientSize",       1,   2, windows) \
+    X(376, window_handle,                      "WindowHandle",           1,   2, windows) \
+    X(377, window_position,                    "WindowPosition",              1,   2, windows) \
+    X(378, window_process_id,                  "WindowProcess",          1,   2, windows) \
+    X(379, window_state_flags,                 "WindowState",            1,   2, windows) \
+    X(380, window_child_texts,                 "WindowText",             1,   2, windows) \
+    X(381, window_title,                       "WindowTitle",            1,   2, windows) \
+    X(382, window_kill,                        "WindowKill",                1,   2, windows) \
+    X(383, window_list,                        "WindowList",                0,   2, windows) \
+    X(384, window_menu_select,                 "WindowMenuPick",          3,   9, windows) \
     X(385, taskbar_command_407,                "TaskbarCommand407",      0,   0, windows) \
     X(386, taskbar_command_416,                "TaskbarCommand416",      0,   0, windows) \
-    X(387, window_move,                        "WinMove",                4,   7, windows) \
-    X(388, window_set_topmost,                 "WinSetOnTop",            3,   3, windows) \
-    X(389, window_set_state,                   "WinSetState",            3,   3, windows) \
-    X(390, window_set_title,                   "WinSetTitle",            3,   3, windows) \
-    X(391, window_set_transparency,            "WinSetTransparency",     3,   3, windows) \
-    X(392, window_wait_exists,                 "WinWait",                1,   3, windows) \
-    X(393, window_wait_closed,                 "WinWaitClose",           1,   3, windows) \
-    X(394, window_wait_active,                 "WinWaitActive",          1,   3, windows) \
-    X(395, window_wait_inactive,               "WinWaitInactive",        1,   3, windows)
+    X(387, window_move,                        "WindowMove",                4,   7, windows) \
+    X(388, window_set_topmost,                 "WindowSetTopmost",            3,   3, windows) \
+    X(389, window_set_state,                   "WindowSetState",            3,   3, windows) \
+    X(390, window_set_title,                   "WindowSetTitle",            3,   3, windows) \
+    X(391, window_set_transparency,            "WindowSetOpacity",     3,   3, windows) \
+    X(392, window_wait_exists,                 "WindowWait",                1,   3, windows) \
+    X(393, window_wait_closed,                 "WindowWaitGone",           1,   3, windows) \
+    X(394, window_wait_active,                 "WindowWaitActive",          1,   3, windows) \
+    X(395, window_wait_inactive,               "WindowWaitInactive",        1,   3, windows)

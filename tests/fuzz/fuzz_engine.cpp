@@ -119,7 +119,7 @@ const char* const kStrayTokens[] = {",", ")", "(", "[", "]", "=", "_", "$", "@",
 // Runner statements; each % is filled with an expression.
 const char* const kRunnerLines[] = {"Sleep(%)", "TimerAdd(\"f\", %)", "TimerAdd(\"r\", %)", "TimerRemove(%)",
                                     "TimerRemove()", "$x = OnExitAdd(\"g\") + %", "OnExitRemove(\"g\")",
-                                    "SetError(%, %)", "SetExtended(%)", "$x = Call(\"f\", %) & @Error & @Extended"};
+                                    "ErrorSet(%, %)", "ExtendedSet(%)", "$x = Call(\"f\", %) & @Error & @Extended"};
 
 class Generator {
 public:

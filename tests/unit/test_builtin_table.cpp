@@ -59,8 +59,8 @@ TEST(BuiltinTable, RolesMapToTheirRows) {
         {BuiltinRole::math_remainder, "Mod", 2, 2},
         {BuiltinRole::pause_milliseconds, "Sleep", 1, 1},
         {BuiltinRole::bits_and, "BitAnd", 2, 255},
-        {BuiltinRole::dll_call, "DllCall", 3, 67},
-        {BuiltinRole::window_wait_inactive, "WinWaitInactive", 1, 3},
+        {BuiltinRole::dll_call, "NativeCall", 3, 67},
+        {BuiltinRole::window_wait_inactive, "WindowWaitInactive", 1, 3},
         {BuiltinRole::timer_unregister, "TimerRemove", 0, 1},
     };
     for (const Case& c : cases) {
