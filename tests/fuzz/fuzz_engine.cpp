@@ -99,7 +99,7 @@ const char* const kLiterals[] = {
 const char* const kBinaryOperators[] = {"+", "-", "*", "/", "^", "&", "=", "==", "<>", "<", ">", "<=", ">=",
                                         "And", "Or"};
 const char* const kCompoundOperators[] = {"=", "+=", "-=", "*=", "/=", "&="};
-const char* const kMacros[] = {"@Error", "@Extended", "@CRLF", "@TAB", "@LF", "@ArgCount", "@Line", "@ScriptName",
+const char* const kMacros[] = {"@Error", "@Extended", "@CRLF", "@TAB", "@LF", "@ArgCount", "@Line", "@ScriptFile",
                                "@One", "@Zero", "@Year", "@Millisecond", "@ExitCode", "@ExitReason", "@NoSuchMacro"};
 const char* const kFunctions[] = {"f", "g", "h", "r"};
 const char* const kParameters[] = {"$a", "ByRef $b", "$c = 1", "Const $d = -2", "$e = \"x\"", "ByRef $arr",
