@@ -215,13 +215,9 @@ void apply_operator_wide(OperatorId op, Variant& left, const Variant& right) {
             case OP_ADD: left.set_int64(int64_t(uint64_t(a) + uint64_t(b))); return;
             case OP_SUBTRACT: left.set_int64(int64_t(uint64_t(a) - uint64_t(b))); return;
             case OP_MULTIPLY: left.set_int64(int64_t(uint64_t(a) * uint64_t(b))); return;
-            case OP_LESS: left.set_bool(a < b); return;
-            case OP_GREATER: left.set_bool(a > b); return;
-            case OP_LESS_EQUAL: left.set_bool(a <= b); return;
-            case OP_GREATER_EQUAL: left.set_bool(a >= b); return;
-            case OP_EQUAL: left.set_bool(a == b); return;
-            case OP_NOT_EQUAL: left.set_bool(a != b); return;
-            default: break;
+            default:
+                if (compare_integers(op, a, b, left)) return;
+                break;
         }
     } else if (is_int32_or_double(left) && is_int32_or_double(right)) {
         double a = number_of(left), b = number_of(right);

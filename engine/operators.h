@@ -41,6 +41,20 @@ void apply_operator(OperatorId op, Variant& left, const Variant& right);
 // The Int64 and Double cases of apply_operator_fast, then apply_operator (out of line).
 void apply_operator_wide(OperatorId op, Variant& left, const Variant& right);
 
+// The comparison operators on two integers; false when `op` is no comparison.
+template <typename Integer>
+inline bool compare_integers(OperatorId op, Integer a, Integer b, Variant& left) {
+    switch (op) {
+        case OP_LESS: left.set_bool(a < b); return true;
+        case OP_GREATER: left.set_bool(a > b); return true;
+        case OP_LESS_EQUAL: left.set_bool(a <= b); return true;
+        case OP_GREATER_EQUAL: left.set_bool(a >= b); return true;
+        case OP_EQUAL: left.set_bool(a == b); return true;
+        case OP_NOT_EQUAL: left.set_bool(a != b); return true;
+        default: return false;
+    }
+}
+
 // apply_operator with the Int32, Int64 and Double cases of + - * / and the comparisons done
 // in place; the same results. The Int32 case is inline.
 inline void apply_operator_fast(OperatorId op, Variant& left, const Variant& right) {
@@ -62,13 +76,9 @@ inline void apply_operator_fast(OperatorId op, Variant& left, const Variant& rig
             if (__builtin_mul_overflow(a, b, &r)) break;
             left.set_int32(r);
             return;
-        case OP_LESS: left.set_bool(a < b); return;
-        case OP_GREATER: left.set_bool(a > b); return;
-        case OP_LESS_EQUAL: left.set_bool(a <= b); return;
-        case OP_GREATER_EQUAL: left.set_bool(a >= b); return;
-        case OP_EQUAL: left.set_bool(a == b); return;
-        case OP_NOT_EQUAL: left.set_bool(a != b); return;
-        default: break;
+        default:
+            if (compare_integers(op, a, b, left)) return;
+            break;
     }
     apply_operator(op, left, right);
 }

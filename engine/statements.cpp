@@ -526,25 +526,32 @@ void with_statement(ScriptRunner& runner, const TokenLine& line) {
     runner.withObject = std::move(object);
 }
 
-void return_statement(ScriptRunner& runner, const TokenLine& line) {
-    if (!runner.variables->in_function()) runner.fail(ERR_KEYWORD_CANNOT_START, -1);
-    runner.leaveLoop = true;
-    if (line[1].kind == TK_END) return;
-    int32_t index = 1;
-    Variant value;
-    // A call in the value runs a nested loop, which clears the flag when it ends; the body
-    // ends also when the value fails.
+// Evaluates a statement's argument from `index`; `onAbort` runs before an abort passes on.
+template <typename OnAbort>
+void evaluate_argument(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& value, OnAbort onAbort) {
     try {
         evaluate(runner, line, index, value);
     } catch (const ScriptAbort&) {
-        runner.leaveLoop = true;
+        onAbort();
         throw;
     }
+}
+
+void return_statement(ScriptRunner& runner, const TokenLine& line) {
+    if (!runner.variables->in_function()) runner.fail(ERR_KEYWORD_CANNOT_START, -1);
+    if (line[1].kind != TK_END) {
+        int32_t index = 1;
+        Variant value;
+        // A call in the value runs a nested loop, which clears the flag when it ends; the body
+        // ends also when the value fails.
+        evaluate_argument(runner, line, index, value, [&] { runner.leaveLoop = true; });
+        CallFrame& frame = runner.frame();
+        frame.returnValue = std::move(value);
+        frame.returned = true;
+        runner.leaveLoop = true;
+        expect_end(runner, line, index);
+    }
     runner.leaveLoop = true;
-    CallFrame& frame = runner.frame();
-    frame.returnValue = std::move(value);
-    frame.returned = true;
-    expect_end(runner, line, index);
 }
 
 void exit_statement(ScriptRunner& runner, const TokenLine& line) {
@@ -553,12 +560,7 @@ void exit_statement(ScriptRunner& runner, const TokenLine& line) {
     if (line[1].kind != TK_END) {
         int32_t index = 1;
         Variant code;
-        try {
-            evaluate(runner, line, index, code);
-        } catch (const ScriptAbort&) {
-            runner.state = RS_TERMINATING;
-            throw;
-        }
+        evaluate_argument(runner, line, index, code, [&] { runner.state = RS_TERMINATING; });
         expect_end(runner, line, index);
         start.exitCode = code.to_int32();
         if (runner.options.errorExitCode && start.exitCode >= 0x7FFFF000)
