@@ -1,8 +1,8 @@
 // The built-in call path: argument list, count check, the per-call reset and the handler.
 #include "host/error_codes.h"
-#include "builtins/core/builtin_call.h"
+#include "builtins/api.h"
 
-#include "builtins/core/builtin_table.h"
+#include "builtins/table/builtin_table.h"
 #include "engine/call_arguments.h"
 #include "engine/calls.h"
 #include "engine/expression.h"

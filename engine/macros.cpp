@@ -1,4 +1,4 @@
-// Macros: the table of builtins/core/macro_list.h, sorted by upper-case name at compile time, the
+// Macros: the table of builtins/table/macro_list.h, sorted by upper-case name at compile time, the
 // readers of the frame, the runner and the start-up state, and the fall-back to the special "@"
 // variables that the interpreter sets as globals.
 #include "engine/macros.h"
@@ -8,9 +8,9 @@
 #include <iterator>
 #include <string_view>
 
-#include "builtins/core/macro_list.h"
-#include "builtins/core/spelling_table.h"
-#include "builtins/core/macro_values.h"
+#include "builtins/table/macro_list.h"
+#include "builtins/table/spelling_table.h"
+#include "builtins/macros/macro_values.h"
 #include "engine/script_runner.h"
 #include "engine/variables.h"
 #include "host/startup.h"

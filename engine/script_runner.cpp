@@ -2,7 +2,7 @@
 #include "host/error_codes.h"
 #include "engine/script_runner.h"
 
-#include "builtins/core/builtin_table.h"
+#include "builtins/table/builtin_table.h"
 #include "engine/calls.h"
 #include "engine/expression_program.h"
 #include "engine/statements.h"

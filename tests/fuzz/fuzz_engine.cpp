@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "builtins/core/builtin_table.h"
+#include "builtins/table/builtin_table.h"
 #include "engine/script_runner.h"
 #include "frontend/block_check.h"
 #include "frontend/function_table_builder.h"

@@ -13,8 +13,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "builtins/core/builtin_list.h"
-#include "builtins/core/macro_list.h"
+#include "builtins/table/builtin_list.h"
+#include "builtins/table/macro_list.h"
 #include "frontend/directives.h"
 #include "frontend/keywords.h"
 #include "host/startup.h"

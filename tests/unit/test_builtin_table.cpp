@@ -1,10 +1,12 @@
 // Built-in table: order, uniqueness, limits, lookup by name and by role.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 
-#include "builtins/core/builtin_table.h"
+#include "builtins/api.h"
+#include "builtins/table/builtin_table.h"
 #include "platform/platform.h"
 
 namespace wisp {
@@ -79,6 +81,21 @@ TEST(BuiltinTable, Win32OnlyGroups) {
     EXPECT_TRUE(builtin_group_win32_only(window.group));
     EXPECT_FALSE(builtin_group_win32_only(text.group));
     EXPECT_STREQ(builtin_group_name(text.group), "strings");
+}
+
+// Each group's handlers live in the folder named after it and install rows of that group only.
+TEST(BuiltinTable, GroupsHaveTheirFoldersAndInstallOwnRows) {
+    EXPECT_TRUE(misplaced_bindings().empty()) << builtin_row(builtin_index(misplaced_bindings()[0])).spelling;
+#ifndef _WIN32
+    const std::filesystem::path root = WISP_SOURCE_DIR;
+    for (int32_t i = 0; i < kBuiltinGroupCount; ++i) {
+        BuiltinGroup group = BuiltinGroup(i);
+        std::filesystem::path folder = root / "builtins";
+        if (builtin_group_win32_only(group)) folder /= "win32";
+        folder /= builtin_group_name(group);
+        EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
+    }
+#endif
 }
 
 TEST(BuiltinTable, LookupKeepsStartFunctions) {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "builtins/core/builtin_call.h"
-#include "builtins/core/macro_values.h"
-#include "builtins/core/random.h"
+#include "builtins/api.h"
+#include "builtins/macros/macro_values.h"
+#include "builtins/numeric/random.h"
 #include "engine/macros.h"
 #include "engine/script_runner.h"
 #include "engine/variables.h"

@@ -1,7 +1,7 @@
 // Tests of the pattern layer: match iteration, positions, errors and the match limit.
 #include <gtest/gtest.h>
 
-#include "builtins/core/pattern.h"
+#include "builtins/regex/pattern.h"
 #include "text_builtin_fixture.h"
 
 namespace wisp {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "builtins/core/builtin_table.h"
+#include "builtins/table/builtin_table.h"
 #include "frontend/keywords.h"
 #include "frontend/tokenizer.h"
 #include "host/error_codes.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "builtins/core/builtin_table.h"
-#include "builtins/core/string_builtins.h"
+#include "builtins/table/builtin_table.h"
+#include "builtins/strings/string_builtins.h"
 #include "values/array_block.h"
 
 namespace wisp::testing {

@@ -1,0 +1,61 @@
+// The handler contract of built-in functions, and the runner services handlers report through.
+//
+// A handler runs on the one script runner after the call path has evaluated the
+// arguments, checked their count against the row's limits and reset the per-call state
+// (result Int32 1, error value 0, extended value Int32 0). It reads its arguments by
+// position with the Variant conversions, writes `result`, and returns:
+//   kBuiltinDone     normal completion, the result is used;
+//   kBuiltinAbandon  the rest of the statement is skipped: the handler has reported a
+//                    fatal error (builtin_fatal) or set the error value and wants no
+//                    assignment or further evaluation.
+// Non-fatal failures set the error value (and often the extended value) through
+// set_call_error / set_call_extended, write the documented failure result and return
+// kBuiltinDone. A family of built-ins shares one handler by instantiating a template
+// over a small selector, e.g. &bits_operation<BitOp::And>.
+//
+// Handlers are installed per group (builtin_list.h): the group's folder, builtins/<group>/
+// or builtins/win32/<group>/, defines `void install_<group>_builtins()`, which calls
+// install_builtins() with the group and its bindings. Rows nobody installed end the
+// script with ERR_NOT_AVAILABLE naming the function; rows of win32Only groups in wisp-host,
+// and rows bound to a null handler, with ERR_NOT_IN_THIS_BUILD.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "builtins/table/builtin_table.h"
+#include "values/variant.h"
+#include "values/wstring.h"
+
+namespace wisp {
+
+class ScriptRunner;
+
+constexpr int32_t kBuiltinDone = 0;
+constexpr int32_t kBuiltinAbandon = 1;
+
+using BuiltinHandler = int32_t (*)(ScriptRunner& runner, std::span<Variant> args, Variant& result);
+
+struct BuiltinBinding {
+    BuiltinRole role;
+    BuiltinHandler handler;  // null: the function is not available in this build
+};
+
+// Stores handlers in their rows; called by the groups' installers. A binding for a row of
+// another group is not stored but listed by misplaced_bindings().
+void install_builtins(BuiltinGroup group, std::span<const BuiltinBinding> bindings);
+const std::vector<BuiltinRole>& misplaced_bindings();
+// The handler of table row `index`; every group is installed on the first call.
+BuiltinHandler builtin_handler(int32_t index);
+
+// Implemented by the engine, on the current call frame of `runner`.
+void set_call_error(ScriptRunner& runner, int32_t value);
+void set_call_extended(ScriptRunner& runner, const Variant& value);
+void set_call_extended(ScriptRunner& runner, int32_t value);
+
+// Reports fatal error `code` at the current built-in call (its column), with `detail`
+// after the message; returns kBuiltinAbandon for the handler to hand back.
+int32_t builtin_fatal(ScriptRunner& runner, int32_t code, const WString& detail = WString());
+
+}  // namespace wisp

@@ -1,0 +1,10 @@
+// The options group's built-in handlers; none are written yet, so its rows report "not available".
+#include "builtins/api.h"
+
+namespace wisp {
+
+void install_options_builtins() {
+    install_builtins(BuiltinGroup::options, {});
+}
+
+}  // namespace wisp

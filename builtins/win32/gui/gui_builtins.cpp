@@ -1,0 +1,10 @@
+// The gui group's built-in handlers; none are written yet, so its rows report "not available".
+#include "builtins/api.h"
+
+namespace wisp {
+
+void install_gui_builtins() {
+    install_builtins(BuiltinGroup::gui, {});
+}
+
+}  // namespace wisp

@@ -1,0 +1,10 @@
+// The transfers group's built-in handlers; none are written yet, so its rows report "not available".
+#include "builtins/api.h"
+
+namespace wisp {
+
+void install_transfers_builtins() {
+    install_builtins(BuiltinGroup::transfers, {});
+}
+
+}  // namespace wisp
