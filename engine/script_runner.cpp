@@ -14,14 +14,11 @@
 #include "platform/platform.h"
 #include "values/array_block.h"
 
-#include <optional>
-
 namespace wisp {
 
 namespace {
 constexpr uint32_t kWaitSliceMs = 10;
 constexpr uint32_t kErrorExitBase = 0x7FFFF000;
-constexpr uint32_t kNoExitCode = 0xCCCCCCCC;
 constexpr int32_t kPumpStride = 16;
 }  // namespace
 
@@ -31,6 +28,11 @@ ScriptRunner::ScriptRunner()
 }
 
 ScriptRunner::~ScriptRunner() = default;
+
+size_t next_slot_id() {
+    static size_t count = 0;
+    return count++;
+}
 
 ScriptRunner& main_runner() {
     static ScriptRunner runner;
@@ -121,48 +123,24 @@ void precise_delay(int32_t ms) {
 
 namespace {
 
-// The wait context of a run; a call saves and restores it only when the caller's holds something.
-struct WaitContext {
-    uint32_t waitStart, waitTimeout, processWaitTimeout, processWaitStart;
-    uintptr_t watchedProcess, foundWindow;
-    WString processName, criteriaText;
-    Variant criteria;
+// The wait of a run; a call saves it and starts the callee with none.
+struct SavedWait {
+    const WaitRecord* record;
+    uint32_t start;
 };
-
-bool wait_context_clear(const ScriptRunner& r) {
-    return (r.waitStart | r.waitTimeout | r.processWaitTimeout | r.processWaitStart) == 0 &&
-           (r.watchedProcess | r.foundWindow) == 0 && r.waitProcessName.empty() && r.waitCriteriaText.empty() &&
-           r.waitCriteria.kind() == VariantKind::Int32 && r.waitCriteria.int32_payload() == 0;
-}
-
-void restore_wait_context(ScriptRunner& r, WaitContext&& saved) {
-    r.waitStart = saved.waitStart;
-    r.waitTimeout = saved.waitTimeout;
-    r.processWaitTimeout = saved.processWaitTimeout;
-    r.processWaitStart = saved.processWaitStart;
-    r.watchedProcess = saved.watchedProcess;
-    r.foundWindow = saved.foundWindow;
-    r.waitProcessName = std::move(saved.processName);
-    r.waitCriteriaText = std::move(saved.criteriaText);
-    r.waitCriteria = std::move(saved.criteria);
-}
 
 }  // namespace
 
 bool ScriptRunner::call_script_function(int32_t firstBodyLine, bool pushScope, Variant* result, bool handBackErrors) {
     int32_t savedLine = currentLine;
     RunState savedState = state;
-    bool waitWasClear = wait_context_clear(*this);
-    std::optional<WaitContext> savedWait;
-    if (!waitWasClear)
-        savedWait.emplace(WaitContext{waitStart, waitTimeout, processWaitTimeout, processWaitStart, watchedProcess,
-                                      foundWindow, waitProcessName, waitCriteriaText, waitCriteria});
+    SavedWait savedWait{currentWait, waitStart};
     size_t blockDepth = blocks.size(), savedBase = blockBase;
 
     CallFrame& callee = push_frame();
     blockBase = blockDepth;
     if (pushScope) variables->push_local_scope(firstBodyLine - 1);
-    watchedProcess = 0;
+    currentWait = nullptr;
     state = RS_RUNNING;
     run_loop(firstBodyLine);
     bool returned = callee.returned;
@@ -181,8 +159,8 @@ bool ScriptRunner::call_script_function(int32_t firstBodyLine, bool pushScope, V
     }
     currentLine = savedLine;
     if (state != RS_TERMINATING) state = savedState;
-    if (savedWait) restore_wait_context(*this, std::move(*savedWait));
-    else if (!wait_context_clear(*this)) restore_wait_context(*this, WaitContext{0, 0, 0, 0, 0, 0, {}, {}, {}});
+    currentWait = savedWait.record;
+    waitStart = savedWait.start;
     pop_frame();
     if (pushScope) variables->pop_local_scope();
     unwind_blocks(blockDepth);
@@ -193,6 +171,17 @@ bool ScriptRunner::call_script_function(int32_t firstBodyLine, bool pushScope, V
 // ---- the run loop ----
 
 namespace {
+
+// Gives each event-serving slot its turn; true when one ran a callback.
+bool serve_one_event(ScriptRunner& runner, const std::vector<RunnerSlot*>& slots) {
+    for (RunnerSlot* slot : slots)
+        if (slot->event_step(runner)) return true;
+    return false;
+}
+
+void stop_background_work(ScriptRunner& runner) {
+    for (auto& slot : runner.slots) slot->stop_background_work(runner);
+}
 
 void run_start_functions(ScriptRunner& runner) {
     std::vector<WString> names = runner.startFunctions;
@@ -223,73 +212,38 @@ void execute_line(ScriptRunner& runner, int32_t& line) {
     line = next;
 }
 
-// Ends a wait: the loop level returns to the waiting built-in.
-void end_wait(ScriptRunner& runner) {
+// Serves the current wait: ends it (the loop level returns to ScriptRunner::wait) when its
+// test passes or its time runs out.
+void wait_step(ScriptRunner& runner, WaitEnd& end) {
+    const WaitRecord& record = *runner.currentWait;
+    if (runner.instantWaits) {
+        end = WaitEnd::TimedOut;
+    } else {
+        platform::sleep_ms(kWaitSliceMs);
+        if (record.test && record.test(runner, record.context)) end = WaitEnd::Satisfied;
+        else if (record.timeoutMs != 0 && platform::tick_count() - runner.waitStart >= record.timeoutMs)
+            end = WaitEnd::TimedOut;
+        else return;
+    }
     runner.leaveLoop = true;
     runner.state = RS_RUNNING;
 }
 
-// Whether a wait that started at `start` has run out of `timeout` ms (0: waits forever).
-bool wait_timed_out(const ScriptRunner& runner, uint32_t start, uint32_t timeout) {
-    if (runner.instantWaits) return true;
-    platform::sleep_ms(kWaitSliceMs);
-    return timeout != 0 && platform::tick_count() - start >= timeout;
-}
-
-// States 2 to 6.
-void window_wait_step(ScriptRunner& runner) {
-    if (wait_timed_out(runner, runner.waitStart, runner.waitTimeout)) {
-        if (runner.state != RS_PAUSE) runner.frame().returnValue.set_int32(0);
-        end_wait(runner);
-        return;
-    }
-    if (runner.state == RS_PAUSE) return;
-    int32_t found = runner.hooks.windowWaitTest ? runner.hooks.windowWaitTest(runner) : 0;
-    bool present = runner.state == RS_WAIT_WINDOW_PRESENT || runner.state == RS_WAIT_WINDOW_ACTIVE;
-    if (found < 0) {
-        runner.frame().errorValue = -found;
-        runner.frame().returnValue.set_int32(0);
-    } else if (present ? found == 0 : found > 0) {
-        return;
-    } else if (present) {
-        runner.frame().returnValue.set_handle(uint32_t(runner.foundWindow));
-    }
-    end_wait(runner);
-    precise_delay(runner.options.windowDelay);
-}
-
-// State 7.
-void process_exit_step(ScriptRunner& runner) {
-    int32_t exitCode = 0;
-    if (!runner.hooks.processExitWait) { platform::sleep_ms(kWaitSliceMs); return; }
-    if (!runner.hooks.processExitWait(runner, exitCode)) return;
-    runner.frame().returnValue.set_int32(exitCode);
-    end_wait(runner);
-}
-
-// States 8 and 9.
-void process_wait_step(ScriptRunner& runner) {
-    uint32_t unused = 0;
-    if (wait_timed_out(runner, runner.processWaitStart, runner.processWaitTimeout)) {
-        if (runner.hooks.watchedProcessExit) runner.hooks.watchedProcessExit(runner, unused);
-        runner.watchedProcess = 0;
-        runner.frame().returnValue.set_int32(0);
-        end_wait(runner);
-        return;
-    }
-    uint32_t processId = 0;
-    bool exists = runner.hooks.processFind && runner.hooks.processFind(runner, processId);
-    if (exists != (runner.state == RS_WAIT_PROCESS_PRESENT)) return;
-    uint32_t exitCode = kNoExitCode;
-    if (runner.hooks.watchedProcessExit) runner.hooks.watchedProcessExit(runner, exitCode);
-    runner.watchedProcess = 0;
-    if (runner.state == RS_WAIT_PROCESS_PRESENT) runner.frame().returnValue.set_double(double(processId));
-    else runner.frame().extendedValue.set_int32(int32_t(exitCode));
-    end_wait(runner);
-    precise_delay(runner.options.windowDelay);
-}
-
 }  // namespace
+
+WaitEnd ScriptRunner::wait(const WaitRecord& record) {
+    const WaitRecord* outer = currentWait;
+    uint32_t outerStart = waitStart;
+    currentWait = &record;
+    waitStart = platform::tick_count();
+    waitEnd = WaitEnd::Stopped;
+    state = RS_WAITING;
+    run_loop(0);
+    WaitEnd end = state == RS_TERMINATING ? WaitEnd::Stopped : waitEnd;
+    currentWait = outer;
+    waitStart = outerStart;
+    return end;
+}
 
 int ScriptRunner::run_loop(int32_t line) {
     if (callDepth >= kMaxRunDepth) {
@@ -305,8 +259,7 @@ int ScriptRunner::run_loop(int32_t line) {
         // A running script with nothing else to serve runs its next line at once; the full
         // round below (which reads the clock and pumps when the tick moved) comes every
         // kPumpStride lines.
-        if (state == RS_RUNNING && !paused && timers.empty() && !hooks.hotkeyStep && !hooks.guiEventStep &&
-            !hooks.objectEventStep && !hooks.trayEventStep && --pumpCountdown > 0) {
+        if (state == RS_RUNNING && !paused && timers.empty() && eventSlots.empty() && earlyEventSlots.empty() && --pumpCountdown > 0) {
             execute_line(*this, line);
             continue;
         }
@@ -317,7 +270,7 @@ int ScriptRunner::run_loop(int32_t line) {
             frame().returnValue.set_int32(0);
             break;
         }
-        if (hooks.hotkeyStep && hooks.hotkeyStep(*this)) continue;
+        if (serve_one_event(*this, earlyEventSlots)) continue;
         if (paused && !pumpSuppressed) {
             platform::sleep_ms(kWaitSliceMs);
             continue;
@@ -330,32 +283,13 @@ int ScriptRunner::run_loop(int32_t line) {
             timersFired = true;
             continue;
         }
-        if (hooks.guiEventStep && hooks.guiEventStep(*this)) continue;
-        if (hooks.objectEventStep && hooks.objectEventStep(*this)) continue;
-        if (hooks.trayEventStep && hooks.trayEventStep(*this)) continue;
-        switch (state) {
-            case RS_PAUSE:
-            case RS_WAIT_WINDOW_PRESENT:
-            case RS_WAIT_WINDOW_GONE:
-            case RS_WAIT_WINDOW_ACTIVE:
-            case RS_WAIT_WINDOW_INACTIVE:
-                window_wait_step(*this);
-                break;
-            case RS_WAIT_PROCESS_EXIT:
-                process_exit_step(*this);
-                break;
-            case RS_WAIT_PROCESS_PRESENT:
-            case RS_WAIT_PROCESS_GONE:
-                process_wait_step(*this);
-                break;
-            default:
-                execute_line(*this, line);
-                break;
-        }
+        if (serve_one_event(*this, eventSlots)) continue;
+        if (state == RS_WAITING) wait_step(*this, waitEnd);
+        else execute_line(*this, line);
     }
     leaveLoop = false;
     if (callDepth == 1) {
-        if (hooks.stopBackgroundWork) hooks.stopBackgroundWork(*this);
+        stop_background_work(*this);
         if (!terminated) {
             run_exit_sequence();
             host_platform::destroy_main_window();
@@ -393,7 +327,7 @@ void ScriptRunner::run_exit_sequence() {
     if (exitSequenceRan) return;
     exitSequenceRan = true;
     StartupState& start = startup_state();
-    if (hooks.stopBackgroundWork) hooks.stopBackgroundWork(*this);
+    stop_background_work(*this);
     variables->set(LOOKUP_GLOBAL, 0, Variant::from_int32(start.exitCode), WString(u"@EXITCODE"));
     variables->set(LOOKUP_GLOBAL, 0, Variant::from_int32(int32_t(start.exitReason)), WString(u"@EXITREASON"));
     paused = false;
@@ -414,7 +348,7 @@ void ScriptRunner::run_exit_sequence() {
 void ScriptRunner::teardown() {
     if (tornDown) return;
     tornDown = true;
-    for (auto it = teardownSteps.rbegin(); it != teardownSteps.rend(); ++it) (*it)(*this);
+    for (auto it = slots.rbegin(); it != slots.rend(); ++it) (*it)->teardown(*this);
     timers.clear();
     blocks.clear();
     withObject.reset();

@@ -23,14 +23,7 @@ namespace wisp {
 enum RunState : int32_t {
     RS_RUNNING = 0,
     RS_TERMINATING = 1,
-    RS_PAUSE = 2,
-    RS_WAIT_WINDOW_PRESENT = 3,
-    RS_WAIT_WINDOW_GONE = 4,
-    RS_WAIT_WINDOW_ACTIVE = 5,
-    RS_WAIT_WINDOW_INACTIVE = 6,
-    RS_WAIT_PROCESS_EXIT = 7,
-    RS_WAIT_PROCESS_PRESENT = 8,
-    RS_WAIT_PROCESS_GONE = 9,
+    RS_WAITING = 2,  // a blocking built-in waits (ScriptRunner::wait)
 };
 
 struct ScriptAbort {};
@@ -107,24 +100,32 @@ struct CallShape {
     std::vector<TokenLine> defaults;
 };
 
-// Hooks that later subsystems install into the run loop; a null hook does nothing.
-struct RunLoopHooks {
-    // Wait states 3 to 6: > 0 found (active), 0 not, < 0 criteria error (its magnitude).
-    int32_t (*windowWaitTest)(ScriptRunner&) = nullptr;
-    // Wait state 7: waits up to 10 ms for `waitedProcess`; true with its exit code when it ended.
-    bool (*processExitWait)(ScriptRunner&, int32_t& exitCode) = nullptr;
-    // Wait states 8 and 9: whether a process named `waitProcessName` exists, and its identifier.
-    bool (*processFind)(ScriptRunner&, uint32_t& processId) = nullptr;
-    // Reads and closes `watchedProcess`; false when it held none.
-    bool (*watchedProcessExit)(ScriptRunner&, uint32_t& exitCode) = nullptr;
-    // Loop steps of the event subsystems: true when a callback ran (the iteration starts over).
-    bool (*hotkeyStep)(ScriptRunner&) = nullptr;
-    bool (*guiEventStep)(ScriptRunner&) = nullptr;
-    bool (*objectEventStep)(ScriptRunner&) = nullptr;
-    bool (*trayEventStep)(ScriptRunner&) = nullptr;
-    // Stops background transfers and child-process pipe readers (end of the outermost level).
-    void (*stopBackgroundWork)(ScriptRunner&) = nullptr;
+// A blocking built-in's wait, served by the run loop every pass (after the pump, timers and
+// events, so those still run) until `test` ends it or the time-out passes.
+struct WaitRecord {
+    // Tested about every 10 ms: true ends the wait. Null: a plain pause.
+    bool (*test)(ScriptRunner& runner, void* context) = nullptr;
+    void* context = nullptr;
+    uint32_t timeoutMs = 0;  // 0: no time-out (only `test` ends the wait)
 };
+
+enum class WaitEnd { Satisfied, TimedOut, Stopped };
+
+// A family's state on the runner (its tables and queues): made on first use by
+// `ScriptRunner::slot<T>()`, torn down with the runner, last made first.
+struct RunnerSlot {
+    virtual ~RunnerSlot() = default;
+    // Releases what the script still holds (once, at the end of the run).
+    virtual void teardown(ScriptRunner&) {}
+    // Stops background work (transfers, stream readers) when the outermost run ends.
+    virtual void stop_background_work(ScriptRunner&) {}
+    // Runs at most one queued callback (hotkey, GUI, tray, object event); true when one ran.
+    // Called only for slots that asked for it with `ScriptRunner::serve_events`.
+    virtual bool event_step(ScriptRunner&) { return false; }
+};
+
+// A new id for ScriptRunner::slot.
+size_t next_slot_id();
 
 class ScriptRunner : public BuiltinLookup, public ErrorSink {
 public:
@@ -158,6 +159,26 @@ public:
     bool exit_handler_remove(const WString& upperName);
     // Releases what the script still holds (once, at the end of the run).
     void teardown();
+    // Runs a nested loop until the wait ends; the run loop keeps pumping, firing timers and
+    // serving events meanwhile. Stopped: the run is ending.
+    WaitEnd wait(const WaitRecord& record);
+    // The family state of type T (a RunnerSlot with a default constructor), made on first use.
+    template <class T>
+    T& slot() {
+        static const size_t id = next_slot_id();
+        if (slotIndex.size() <= id) slotIndex.resize(id + 1, nullptr);
+        if (!slotIndex[id]) {
+            slots.push_back(std::make_unique<T>());
+            slotIndex[id] = slots.back().get();
+        }
+        return static_cast<T&>(*slotIndex[id]);
+    }
+    // Has the run loop call `slot.event_step` every round: before the pause check (hotkeys,
+    // which also end a pause) or after the timers (the other events).
+    enum class EventPhase { BeforePause, AfterTimers };
+    void serve_events(RunnerSlot& slot, EventPhase phase = EventPhase::AfterTimers) {
+        (phase == EventPhase::BeforePause ? earlyEventSlots : eventSlots).push_back(&slot);
+    }
     // Call frames come from a free list, so a call allocates nothing once warmed up.
     CallFrame& push_frame();
     void pop_frame();
@@ -194,19 +215,12 @@ public:
     std::unique_ptr<Variables> variables;
     std::unique_ptr<ExpressionCache> expressions;
 
-    // Wait state (pause and the waits of later subsystems).
+    // The wait being served (state RS_WAITING) and when it began.
+    const WaitRecord* currentWait = nullptr;
     uint32_t waitStart = 0;
-    uint32_t waitTimeout = 0;
+    WaitEnd waitEnd = WaitEnd::Stopped;
     uint32_t lastPumpTick = 0;
     int32_t pumpCountdown = 0;  // lines left before the run loop's next full round
-    WString waitProcessName;
-    uint32_t processWaitTimeout = 0;
-    uint32_t processWaitStart = 0;
-    uintptr_t waitedProcess = 0;
-    uintptr_t watchedProcess = 0;
-    Variant waitCriteria;       // window criteria of the current window wait
-    WString waitCriteriaText;
-    uintptr_t foundWindow = 0;  // last window the search found
 
     // Flags read by the loop.
     bool paused = false;           // paused from the tray menu
@@ -217,7 +231,6 @@ public:
     bool inTrayEvent = false;
     bool inForeignCallback = false;
     WString lastHotkeyText;
-    RunLoopHooks hooks;
     std::vector<BlockShape> blockShapes;  // index = logical line
     std::vector<TokenLine> actionLines;   // the action of a one-line conditional, by line
     std::vector<std::unique_ptr<CallFrame>> spareFrames;
@@ -229,13 +242,16 @@ public:
     std::vector<ArrayPin> referencePins;  // stores of the elements passed by reference to running calls
     int32_t builtinColumn = -1;  // column of the built-in call whose handler runs
     std::vector<CallShape> callShapes;  // by function, made on its first call
-    // Release steps of the subsystems, run once by teardown() in registration order.
-    std::vector<void (*)(ScriptRunner&)> teardownSteps;
+    // The families' slots, in the order they were made, and those that serve events.
+    std::vector<std::unique_ptr<RunnerSlot>> slots;
+    std::vector<RunnerSlot*> earlyEventSlots;
+    std::vector<RunnerSlot*> eventSlots;
 
     // Test knobs (the fuzzer sets them). Statements left before the run ends as by the exit
     // statement; the default never runs out. With `instantWaits` every pause and wait times
     // out at its first step, without sleeping.
     uint64_t statementBudget = UINT64_MAX;
+    std::vector<RunnerSlot*> slotIndex;  // by slot id
     bool instantWaits = false;
 
     // Script location, stored at start-up.

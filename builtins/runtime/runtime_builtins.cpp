@@ -34,10 +34,9 @@ int32_t pause_milliseconds(ScriptRunner& runner, std::span<Variant> args, Varian
         platform::yield_processor();
         return kBuiltinDone;
     }
-    runner.waitStart = platform::tick_count();
-    runner.waitTimeout = uint32_t(ms);
-    runner.state = RS_PAUSE;
-    runner.run_loop(0);
+    WaitRecord pause;
+    pause.timeoutMs = uint32_t(ms);
+    runner.wait(pause);
     return kBuiltinDone;
 }
 
