@@ -1,13 +1,12 @@
 // The platform seam on Windows (wisp.exe): files, text, clock and console through Win32.
-#include <windows.h>
-
 #include "platform/platform.h"
+#include "platform/win32/win32_raii.h"
 
 namespace wisp::platform {
 
 namespace {
-const wchar_t* wide(const WString& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
-WString from_wide(const wchar_t* s, int32_t n) { return WString(reinterpret_cast<const char16_t*>(s), n); }
+using win32::from_wide;
+using win32::wide;
 
 // A GUI-subsystem process writes to redirected standard handles directly.
 void write_handle(DWORD which, const WString& text) {
