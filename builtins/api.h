@@ -22,34 +22,15 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
-#include "builtins/table/builtin_table.h"
+#include "base/wstring.h"
+#include "builtins/table/handler_registry.h"
+#include "engine/script_runner.h"
 #include "values/variant.h"
-#include "values/wstring.h"
 
 namespace wisp {
 
-class ScriptRunner;
-
-constexpr int32_t kBuiltinDone = 0;
-constexpr int32_t kBuiltinAbandon = 1;
-
-using BuiltinHandler = int32_t (*)(ScriptRunner& runner, std::span<Variant> args, Variant& result);
-
-struct BuiltinBinding {
-    BuiltinRole role;
-    BuiltinHandler handler;  // null: the function is not available in this build
-};
-
-// Stores handlers in their rows; called by the groups' installers. A binding for a row of
-// another group is not stored but listed by misplaced_bindings().
-void install_builtins(BuiltinGroup group, std::span<const BuiltinBinding> bindings);
-const std::vector<BuiltinRole>& misplaced_bindings();
-// The handler of table row `index`; every group is installed on the first call.
-BuiltinHandler builtin_handler(int32_t index);
-
-// Implemented by the engine, on the current call frame of `runner`.
+// On the current call frame of `runner`.
 void set_call_error(ScriptRunner& runner, int32_t value);
 void set_call_extended(ScriptRunner& runner, const Variant& value);
 void set_call_extended(ScriptRunner& runner, int32_t value);

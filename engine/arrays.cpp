@@ -4,7 +4,7 @@
 #include <span>
 
 #include "engine/expression.h"
-#include "host/error_codes.h"
+#include "errors/error_codes.h"
 #include "values/array_block.h"
 
 namespace wisp {

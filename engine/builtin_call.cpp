@@ -1,8 +1,7 @@
 // The built-in call path: argument list, count check, the per-call reset and the handler.
-#include "host/error_codes.h"
-#include "builtins/api.h"
+#include "errors/error_codes.h"
 
-#include "builtins/table/builtin_table.h"
+#include "builtins/table/handler_registry.h"
 #include "engine/call_arguments.h"
 #include "engine/calls.h"
 #include "engine/expression.h"
@@ -68,20 +67,11 @@ void invoke_builtin(ScriptRunner& runner, const Token& name, std::span<Variant> 
     frame.extendedSet = false;
     int32_t savedColumn = runner.builtinColumn;
     runner.builtinColumn = name.column;
-    int32_t outcome = builtin_handler(name.i32)(runner, args, result);
+    BuiltinHandler handler = builtin_handler(name.i32);
+    if (!handler) runner.fail(builtin_unavailable_error(name.i32), name.column, from_ascii(row.spelling));
+    int32_t outcome = handler(runner, args, result);
     runner.builtinColumn = savedColumn;
     if (outcome != kBuiltinDone || runner.state == RS_TERMINATING) throw ScriptAbort();
-}
-
-void set_call_error(ScriptRunner& runner, int32_t value) { runner.frame().errorValue = value; }
-
-void set_call_extended(ScriptRunner& runner, const Variant& value) { runner.frame().extendedValue = value; }
-
-void set_call_extended(ScriptRunner& runner, int32_t value) { runner.frame().extendedValue.set_int32(value); }
-
-int32_t builtin_fatal(ScriptRunner& runner, int32_t code, const WString& detail) {
-    runner.report_runtime_error(code, runner.builtinColumn, detail);
-    return kBuiltinAbandon;
 }
 
 }  // namespace wisp

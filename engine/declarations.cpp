@@ -9,7 +9,7 @@
 #include "engine/operators.h"
 #include "engine/variables.h"
 #include "frontend/keywords.h"
-#include "host/error_codes.h"
+#include "errors/error_codes.h"
 #include "values/array_block.h"
 
 namespace wisp {

@@ -16,7 +16,7 @@
 #include "engine/expression_rules.h"
 #include "engine/operators.h"
 #include "engine/variable_access.h"
-#include "host/error_codes.h"
+#include "errors/error_codes.h"
 
 namespace wisp {
 

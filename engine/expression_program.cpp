@@ -12,7 +12,7 @@
 #include "engine/script_runner.h"
 #include "engine/variable_access.h"
 #include "engine/variables.h"
-#include "host/error_codes.h"
+#include "errors/error_codes.h"
 #include "values/array_block.h"
 
 namespace wisp {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "values/variant.h"
-#include "values/wstring.h"
+#include "base/wstring.h"
 
 namespace wisp {
 

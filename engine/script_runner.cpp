@@ -1,5 +1,5 @@
 // The script runner: the run loop with its wait states, nested runs, the exit sequence and fatal errors.
-#include "host/error_codes.h"
+#include "errors/error_codes.h"
 #include "engine/script_runner.h"
 
 #include "builtins/table/builtin_table.h"
@@ -7,7 +7,8 @@
 #include "engine/expression_program.h"
 #include "engine/statements.h"
 #include "engine/variables.h"
-#include "host/error_report.h"
+#include "errors/error_report.h"
+#include "frontend/error_sink.h"
 #include "host/host_platform.h"
 #include "host/startup.h"
 #include "platform/message_pump.h"

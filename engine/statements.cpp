@@ -2,7 +2,7 @@
 //
 // Block-opening lines find their other lines by scanning forward once; the result is kept in
 // the runner's `blockShapes` for the line, so a loop that opens again does not rescan.
-#include "host/error_codes.h"
+#include "errors/error_codes.h"
 #include "engine/statements.h"
 
 #include "engine/arrays.h"

@@ -1,5 +1,5 @@
 // Calls of script-defined functions: arguments by value and by reference, defaults, the call frame.
-#include "host/error_codes.h"
+#include "errors/error_codes.h"
 #include "engine/call_arguments.h"
 #include "engine/calls.h"
 #include "engine/expression.h"

@@ -3,7 +3,7 @@
 
 #include "engine/arrays.h"
 #include "engine/expression.h"
-#include "host/error_codes.h"
+#include "errors/error_codes.h"
 
 namespace wisp {
 

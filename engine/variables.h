@@ -17,7 +17,7 @@
 
 #include "frontend/token.h"
 #include "values/variant.h"
-#include "values/wstring.h"
+#include "base/wstring.h"
 
 namespace wisp {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "frontend/keywords.h"
-#include "host/error_codes.h"
+#include "errors/error_codes.h"
 
 namespace wisp {
 

@@ -2,7 +2,7 @@
 #include "frontend/directives.h"
 
 #include "frontend/source_loader.h"
-#include "host/error_codes.h"
+#include "errors/error_codes.h"
 #include "platform/platform.h"
 
 namespace wisp {

@@ -1,12 +1,18 @@
-// ErrorSink: where the front-end checks report a run-time error of the script (code, line, column).
+// ErrorSink: where the front-end checks report a run-time error of the script (code, line, column),
+// and the error site of a line of the image.
 #pragma once
 
 #include <cstdint>
 
+#include "errors/error_report.h"
 #include "frontend/script_image.h"
-#include "values/wstring.h"
+#include "base/wstring.h"
 
 namespace wisp {
+
+// The site of logical line `line` of the image; the command-line script names `scriptPath`
+// and the logical line number.
+ErrorSite line_site(const ScriptImage& image, const WString& scriptPath, int32_t line, int32_t column);
 
 struct ErrorSink {
     virtual ~ErrorSink() = default;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "frontend/token.h"
-#include "values/wstring.h"
+#include "base/wstring.h"
 
 namespace wisp {
 

@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "frontend/keywords.h"
-#include "host/error_codes.h"
+#include "errors/error_codes.h"
 
 namespace wisp {
 

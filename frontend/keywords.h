@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "values/variant.h"
+
 namespace wisp {
 
 // X(id, role, spelling)
@@ -56,6 +58,8 @@ enum Keyword : int32_t {
     WISP_KEYWORDS(WISP_KEYWORD_ENUM)
 #undef WISP_KEYWORD_ENUM
 };
+static_assert(KW_DEFAULT == kDefaultKeywordId);
+
 
 constexpr int kKeywordCount = 43;
 

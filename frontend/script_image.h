@@ -6,7 +6,7 @@
 
 #include "frontend/function_table.h"
 #include "frontend/token.h"
-#include "values/wstring.h"
+#include "base/wstring.h"
 
 namespace wisp {
 

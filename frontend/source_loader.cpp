@@ -3,7 +3,7 @@
 
 #include "frontend/directives.h"
 #include "frontend/text_file.h"
-#include "host/error_report.h"
+#include "errors/error_report.h"
 #include "platform/platform.h"
 #include "platform/registry.h"
 

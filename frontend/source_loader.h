@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "frontend/script_image.h"
-#include "values/wstring.h"
+#include "base/wstring.h"
 
 namespace wisp {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/platform.h"
-#include "values/wstring.h"
+#include "base/wstring.h"
 
 namespace wisp {
 

@@ -6,8 +6,9 @@
 #include <string>
 
 #include "frontend/keywords.h"
-#include "host/error_codes.h"
-#include "host/error_report.h"
+#include "errors/error_codes.h"
+#include "errors/error_report.h"
+#include "frontend/error_sink.h"
 #include "platform/platform.h"
 
 namespace wisp {

@@ -5,7 +5,7 @@
 
 #include "frontend/script_image.h"
 #include "frontend/token.h"
-#include "values/wstring.h"
+#include "base/wstring.h"
 
 namespace wisp {
 

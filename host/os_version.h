@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "values/wstring.h"
+#include "base/wstring.h"
 
 namespace wisp {
 

@@ -8,7 +8,7 @@
 #include "frontend/function_table_builder.h"
 #include "frontend/source_loader.h"
 #include "frontend/tokenizer.h"
-#include "host/error_report.h"
+#include "errors/error_report.h"
 #include "host/host_platform.h"
 #include "host/os_version.h"
 #include "platform/platform.h"

@@ -1,7 +1,7 @@
 // Reading per-user registry values (the include path); the portable build has no registry.
 #pragma once
 
-#include "values/wstring.h"
+#include "base/wstring.h"
 
 namespace wisp::platform {
 

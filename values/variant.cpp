@@ -8,7 +8,6 @@
 #include <limits>
 #include <string>
 
-#include "frontend/keywords.h"
 #include "platform/platform.h"
 #include "values/array_block.h"
 #include "values/text_compare.h"
@@ -105,7 +104,7 @@ void Variant::set_keyword(int32_t keyword, int32_t number, const WString& text) 
     payload_.keyword = k;
 }
 
-void Variant::set_default_keyword() { set_keyword(KW_DEFAULT, -1, WString(kDefaultKeywordText)); }
+void Variant::set_default_keyword() { set_keyword(kDefaultKeywordId, -1, WString(kDefaultKeywordText)); }
 
 void Variant::set_binary(const void* bytes, uint32_t size) {
     BinaryBlock* b = BinaryBlock::create(bytes, size);  // before replace: bytes may be ours

@@ -19,7 +19,7 @@
 #include <utility>
 
 #include "values/binary_block.h"
-#include "values/wstring.h"
+#include "base/wstring.h"
 
 namespace wisp {
 
@@ -61,6 +61,7 @@ void install_foreign_kind(VariantKind kind, const ForeignKindOps& ops);
 inline constexpr char16_t kTrueText[] = u"True";
 inline constexpr char16_t kFalseText[] = u"False";
 inline constexpr char16_t kDefaultKeywordText[] = u"Default";
+inline constexpr int32_t kDefaultKeywordId = 41;  // the keyword identifier of the default-value literal
 
 class Variant {
 public:

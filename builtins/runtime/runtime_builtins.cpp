@@ -1,5 +1,5 @@
 // Built-ins of the runner: timers, pause, error and extended values, exit handlers, main window title.
-#include "host/error_codes.h"
+#include "errors/error_codes.h"
 #include "builtins/api.h"
 #include "engine/script_runner.h"
 #include "host/startup.h"

@@ -6,7 +6,7 @@
 
 #include "builtins/table/builtin_list.h"
 #include "frontend/script_image.h"
-#include "values/wstring.h"
+#include "base/wstring.h"
 
 namespace wisp {
 

@@ -1,10 +1,9 @@
-// The handler slots of the built-in table: defaults for rows not built, and the per-group install.
+// The handler slots of the built-in table and the per-group install.
 #include <array>
-#include <utility>
 #include <vector>
 
-#include "builtins/api.h"
-#include "host/error_codes.h"
+#include "builtins/table/handler_registry.h"
+#include "errors/error_codes.h"
 
 namespace wisp {
 
@@ -21,39 +20,13 @@ constexpr bool kWin32Build = true;
 constexpr bool kWin32Build = false;
 #endif
 
-int32_t report_unavailable(ScriptRunner& runner, int32_t index, int32_t code) {
-    return builtin_fatal(runner, code, from_ascii(builtin_row(index).spelling));
-}
-
-// One default per row, so that the report can name the function.
-template <int32_t Index>
-int32_t not_yet_available(ScriptRunner& runner, std::span<Variant>, Variant&) {
-    return report_unavailable(runner, Index, ERR_NOT_AVAILABLE);
-}
-template <int32_t Index>
-int32_t not_in_this_build(ScriptRunner& runner, std::span<Variant>, Variant&) {
-    return report_unavailable(runner, Index, ERR_NOT_IN_THIS_BUILD);
-}
-
-template <int32_t... I>
-constexpr std::array<BuiltinHandler, kBuiltinCount> not_yet_table(std::integer_sequence<int32_t, I...>) {
-    return {&not_yet_available<I>...};
-}
-template <int32_t... I>
-constexpr std::array<BuiltinHandler, kBuiltinCount> not_in_build_table(std::integer_sequence<int32_t, I...>) {
-    return {&not_in_this_build<I>...};
-}
-constexpr auto kNotYet = not_yet_table(std::make_integer_sequence<int32_t, kBuiltinCount>());
-constexpr auto kNotInBuild = not_in_build_table(std::make_integer_sequence<int32_t, kBuiltinCount>());
-
-std::array<BuiltinHandler, kBuiltinCount> gHandlers;
+std::array<BuiltinHandler, kBuiltinCount> gHandlers;  // null: not installed
+std::array<bool, kBuiltinCount> gNotInBuild;
 std::vector<BuiltinRole> gMisplaced;
 
 void install_all() {
-    for (int32_t i = 0; i < kBuiltinCount; ++i) {
-        bool absent = !kWin32Build && builtin_group_win32_only(builtin_row(i).group);
-        gHandlers[size_t(i)] = absent ? kNotInBuild[size_t(i)] : kNotYet[size_t(i)];
-    }
+    for (int32_t i = 0; i < kBuiltinCount; ++i)
+        gNotInBuild[size_t(i)] = !kWin32Build && builtin_group_win32_only(builtin_row(i).group);
 #define WISP_CALL_INSTALLER(group, win32Only) \
     if constexpr (kWin32Build || !(win32Only)) install_##group##_builtins();
     WISP_BUILTIN_GROUPS(WISP_CALL_INSTALLER)
@@ -69,7 +42,8 @@ void install_builtins(BuiltinGroup group, std::span<const BuiltinBinding> bindin
             gMisplaced.push_back(b.role);
             continue;
         }
-        gHandlers[index] = b.handler ? b.handler : kNotInBuild[index];
+        gHandlers[index] = b.handler;
+        gNotInBuild[index] = !b.handler;
     }
 }
 
@@ -77,6 +51,10 @@ BuiltinHandler builtin_handler(int32_t index) {
     static const bool installed = (install_all(), true);
     (void)installed;
     return gHandlers[size_t(index)];
+}
+
+int32_t builtin_unavailable_error(int32_t index) {
+    return gNotInBuild[size_t(index)] ? ERR_NOT_IN_THIS_BUILD : ERR_NOT_AVAILABLE;
 }
 
 const std::vector<BuiltinRole>& misplaced_bindings() {

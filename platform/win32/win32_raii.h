@@ -7,7 +7,7 @@
 
 #include <utility>
 
-#include "values/wstring.h"
+#include "base/wstring.h"
 
 namespace wisp::win32 {
 

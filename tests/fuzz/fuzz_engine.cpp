@@ -30,7 +30,7 @@
 #include "frontend/keywords.h"
 #include "frontend/source_loader.h"
 #include "frontend/tokenizer.h"
-#include "host/error_report.h"
+#include "errors/error_report.h"
 #include "host/startup.h"
 
 namespace {

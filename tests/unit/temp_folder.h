@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "values/wstring.h"
+#include "base/wstring.h"
 
 namespace wisp::testing_support {
 

@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "values/wstring.h"
+#include "base/wstring.h"
 
 namespace wisp {
 

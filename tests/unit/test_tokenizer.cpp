@@ -7,7 +7,7 @@
 #include "builtins/table/builtin_table.h"
 #include "frontend/keywords.h"
 #include "frontend/tokenizer.h"
-#include "host/error_codes.h"
+#include "errors/error_codes.h"
 
 namespace wisp {
 namespace {

@@ -1,7 +1,7 @@
 // WString and ByteString: sharing, copy on first change, sizing, growth and editing edges.
 #include <gtest/gtest.h>
 
-#include "values/wstring.h"
+#include "base/wstring.h"
 
 namespace wisp {
 namespace {

@@ -3,9 +3,8 @@
 
 #include <cstdint>
 
-#include "frontend/script_image.h"
-#include "host/error_codes.h"
-#include "values/wstring.h"
+#include "errors/error_codes.h"
+#include "base/wstring.h"
 
 namespace wisp {
 
@@ -16,10 +15,6 @@ struct ErrorSite {
     WString lineText;
     int32_t column = -1;
 };
-
-// The site of logical line `line` of the image; the command-line script names `scriptPath`
-// and the logical line number.
-ErrorSite line_site(const ScriptImage& image, const WString& scriptPath, int32_t line, int32_t column);
 
 // The report as text: console form (`console`) or message-box form.
 WString format_error(int32_t code, const ErrorSite& site, const WString& detail, bool console);

@@ -1,5 +1,5 @@
 // UTF-8 and ASCII conversions of WString, used at the edges of the program.
-#include "values/wstring.h"
+#include "base/wstring.h"
 
 namespace wisp {
 

@@ -1,5 +1,5 @@
 // Error reports: "path(line[,column]): error N: message", then the line and the cut line with a marker.
-#include "host/error_report.h"
+#include "errors/error_report.h"
 
 #include <string>
 
@@ -20,26 +20,6 @@ const char* error_message(int32_t code) {
 #undef WISP_ERROR_CASE
     }
     return "Unknown error.";
-}
-
-ErrorSite line_site(const ScriptImage& image, const WString& scriptPath, int32_t line, int32_t column) {
-    ErrorSite site;
-    site.column = column;
-    const SourceLine* source = image.line(line);
-    if (!source) {
-        site.path = scriptPath;
-        site.line = line;
-        return site;
-    }
-    site.lineText = source->text;
-    if (source->fileIndex >= 0 && size_t(source->fileIndex) < image.includeFiles.size()) {
-        site.path = image.includeFiles[size_t(source->fileIndex)];
-        site.line = source->lineInFile;
-    } else {
-        site.path = scriptPath;
-        site.line = line;
-    }
-    return site;
 }
 
 WString format_error(int32_t code, const ErrorSite& site, const WString& detail, bool console) {
