@@ -1,5 +1,5 @@
 // Macros: the table of builtins/table/macro_list.h, sorted by upper-case name at compile time, the
-// readers of the frame, the runner and the start-up state, and the fall-back to the special "@"
+// readers of the frame, the runner and its host, and the fall-back to the special "@"
 // variables that the interpreter sets as globals.
 #include "engine/macros.h"
 
@@ -10,10 +10,9 @@
 
 #include "builtins/table/macro_list.h"
 #include "builtins/table/spelling_table.h"
-#include "builtins/macros/macro_values.h"
+#include "engine/macro_values.h"
 #include "engine/script_runner.h"
 #include "engine/variables.h"
-#include "host/startup.h"
 #include "platform/platform.h"
 
 namespace wisp {
@@ -41,13 +40,13 @@ void script_line(ScriptRunner& runner, Variant& out) {
     out.set_int32(line ? line->lineInFile : -1);
 }
 
-void script_full_path(ScriptRunner& runner, Variant& out) { out.set_text(runner.scriptFullPath); }
-void script_name(ScriptRunner& runner, Variant& out) { out.set_text(runner.scriptFileName); }
-void script_folder(ScriptRunner& runner, Variant& out) { out.set_text(runner.scriptFolder); }
+void script_full_path(ScriptRunner& runner, Variant& out) { out.set_text(runner.host->scriptPath); }
+void script_name(ScriptRunner& runner, Variant& out) { out.set_text(runner.host->scriptFileName); }
+void script_folder(ScriptRunner& runner, Variant& out) { out.set_text(runner.host->scriptFolder); }
 void interpreter_path(ScriptRunner&, Variant& out) { out.set_text(platform::executable_path()); }
 
 void script_compiled(ScriptRunner& runner, Variant& out) {
-    int32_t mode = runner.launchModeCopy;
+    int32_t mode = runner.host->launchMode;
     out.set_int32(mode == LAUNCH_NAMED_FILE || mode == LAUNCH_EMBEDDED ? 1 : 0);
 }
 

@@ -9,8 +9,6 @@
 #include "engine/variables.h"
 #include "errors/error_report.h"
 #include "frontend/error_sink.h"
-#include "host/host_platform.h"
-#include "host/startup.h"
 #include "platform/message_pump.h"
 #include "platform/platform.h"
 #include "values/array_block.h"
@@ -71,15 +69,14 @@ void ScriptRunner::unwind_blocks(size_t depth) {
 
 void ScriptRunner::report_runtime_error(int32_t code, int32_t column, const WString& detail) {
     if (state == RS_TERMINATING) return;
-    StartupState& start = startup_state();
-    bool console = image ? image->consoleErrors : start.consoleErrors;
-    WString path = scriptFullPath.empty() ? start.scriptPath : scriptFullPath;
+    bool console = image ? image->consoleErrors : host->consoleErrors;
+    const WString& path = host->scriptPath;
     ErrorSite site;
     if (image) site = line_site(*image, path, currentLine, column);
     else { site.path = path; site.line = currentLine; site.column = column; }
-    show_error(code, site, detail, console, start.mainWindow);
+    show_error(code, site, detail, console, host->mainWindow);
     state = RS_TERMINATING;
-    start.exitCode = options.errorExitCode ? int32_t(kErrorExitBase + uint32_t(code)) : 1;
+    host->exitCode = options.errorExitCode ? int32_t(kErrorExitBase + uint32_t(code)) : 1;
 }
 
 void ScriptRunner::fail(int32_t code, int32_t column, const WString& detail) {
@@ -97,9 +94,8 @@ void ScriptRunner::pump_messages(bool force) {
         terminated = true;
         state = RS_TERMINATING;
     }
-    StartupState& start = startup_state();
-    if (start.exitRequested) {
-        start.exitRequested = false;
+    if (host->exitRequested) {
+        host->exitRequested = false;
         paused = false;
         state = RS_TERMINATING;
     }
@@ -201,7 +197,7 @@ void execute_line(ScriptRunner& runner, int32_t& line) {
     }
     if (--runner.statementBudget == 0) {
         runner.statementBudget = 1;  // spent: every later statement (exit handlers) ends its run too
-        startup_state().exitReason = EXIT_BY_STATEMENT;
+        runner.host->exitReason = EXIT_BY_STATEMENT;
         runner.state = RS_TERMINATING;
         return;
     }
@@ -293,7 +289,7 @@ int ScriptRunner::run_loop(int32_t line) {
         stop_background_work(*this);
         if (!terminated) {
             run_exit_sequence();
-            host_platform::destroy_main_window();
+            if (host->closeMainWindow) host->closeMainWindow();
             platform::post_quit_and_drain();
         }
     } else {
@@ -327,10 +323,9 @@ void ScriptRunner::run_exit_sequence() {
     // Once per run: at the end of the outermost loop, or earlier when the session ends.
     if (exitSequenceRan) return;
     exitSequenceRan = true;
-    StartupState& start = startup_state();
     stop_background_work(*this);
-    variables->set(LOOKUP_GLOBAL, 0, Variant::from_int32(start.exitCode), WString(u"@EXITCODE"));
-    variables->set(LOOKUP_GLOBAL, 0, Variant::from_int32(int32_t(start.exitReason)), WString(u"@EXITREASON"));
+    variables->set(LOOKUP_GLOBAL, 0, Variant::from_int32(host->exitCode), WString(u"@EXITCODE"));
+    variables->set(LOOKUP_GLOBAL, 0, Variant::from_int32(int32_t(host->exitReason)), WString(u"@EXITREASON"));
     paused = false;
     state = RS_RUNNING;
     // A handler may add or remove handlers; each registered name runs once, last first.
@@ -361,7 +356,7 @@ namespace {
 
 // $ARGSTEXT (the command-line tail) and the constant array $ARGS (count, then the arguments).
 void create_predefined_variables(ScriptRunner& runner) {
-    const StartupState& start = startup_state();
+    const RunHost& start = *runner.host;
     runner.variables->set(LOOKUP_GLOBAL, 0, Variant::from_text(start.commandLineTail),
                           from_ascii(kCommandLineTextName));
     const std::vector<WString>& arguments = start.scriptArguments;
@@ -378,20 +373,15 @@ void create_predefined_variables(ScriptRunner& runner) {
 int run_script(ScriptImage& image) { return run_script(image, main_runner()); }
 
 int run_script(ScriptImage& image, ScriptRunner& runner) {
-    StartupState& start = startup_state();
     runner.image = &image;
     runner.expressions->reset();
     image.builtinLookup = &runner;
-    runner.launchModeCopy = start.launchMode;
-    runner.scriptFullPath = start.scriptPath;
-    runner.scriptFileName = start.scriptFileName;
-    runner.scriptFolder = start.scriptFolder;
     runner.blockShapes.assign(size_t(image.line_count()) + 2, BlockShape());
     runner.actionLines.assign(size_t(image.line_count()) + 2, TokenLine());
     create_predefined_variables(runner);
     runner.run_loop(1);
     runner.teardown();
-    return start.exitCode;
+    return runner.host->exitCode;
 }
 
 }  // namespace wisp

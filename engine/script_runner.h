@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "frontend/error_sink.h"
+#include "engine/run_host.h"
 #include "frontend/script_image.h"
 #include "values/array_block.h"
 #include "values/variant.h"
@@ -254,11 +255,9 @@ public:
     std::vector<RunnerSlot*> slotIndex;  // by slot id
     bool instantWaits = false;
 
-    // Script location, stored at start-up.
-    int32_t launchModeCopy = 0;
-    WString scriptFullPath;
-    WString scriptFileName;
-    WString scriptFolder;
+    // The process around the run: the main runner's is the start-up state.
+    RunHost ownHost;
+    RunHost* host = &ownHost;
 };
 
 // The one main runner.

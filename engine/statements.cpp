@@ -14,7 +14,6 @@
 #include "engine/variable_access.h"
 #include "engine/variables.h"
 #include "frontend/keywords.h"
-#include "host/startup.h"
 #include "values/array_block.h"
 
 namespace wisp {
@@ -555,7 +554,7 @@ void return_statement(ScriptRunner& runner, const TokenLine& line) {
 }
 
 void exit_statement(ScriptRunner& runner, const TokenLine& line) {
-    StartupState& start = startup_state();
+    RunHost& start = *runner.host;
     start.exitReason = EXIT_BY_STATEMENT;
     if (line[1].kind != TK_END) {
         int32_t index = 1;

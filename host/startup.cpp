@@ -10,7 +10,7 @@
 #include "frontend/tokenizer.h"
 #include "errors/error_report.h"
 #include "host/host_platform.h"
-#include "host/os_version.h"
+#include "platform/os_version.h"
 #include "platform/platform.h"
 
 namespace wisp {
@@ -84,7 +84,10 @@ int32_t load_and_run(StartupState& state, const WString& commandLineTail, const 
             host_platform::relaunch_elevated(parameters, savedDirectory);
             exitCode = state.exitCode;
         } else if (host_platform::create_main_window()) {
-            exitCode = run_script(image);
+            ScriptRunner& runner = main_runner();
+            runner.host = &state;
+            state.closeMainWindow = host_platform::destroy_main_window;
+            exitCode = run_script(image, runner);
         }
     }
     free_script_image(image);

@@ -1,6 +1,5 @@
 // Console writes: a value's bytes, or its text in the ANSI code page, to standard output or error.
 #include "builtins/api.h"
-#include "host/startup.h"
 #include "platform/platform.h"
 
 namespace wisp {
@@ -8,7 +7,7 @@ namespace wisp {
 namespace {
 
 template <bool ToError>
-int32_t console_write(ScriptRunner&, std::span<Variant> args, Variant& result) {
+int32_t console_write(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
     const Variant& data = args[0];
     if (const BinaryBlock* bytes = data.binary()) {
         result.set_int32(int32_t(platform::write_std_bytes(ToError, bytes->bytes(), bytes->size())));
@@ -17,7 +16,7 @@ int32_t console_write(ScriptRunner&, std::span<Variant> args, Variant& result) {
     const WString& text = data.text();
     ByteString encoded = platform::encode_code_page(platform::kCodePageAnsi, text.c_str(), text.length());
     result.set_int32(int32_t(platform::write_std_bytes(ToError, encoded.c_str(), encoded.length())));
-    if (startup_state().debugEcho) platform::debug_output(text);
+    if (runner.host->debugEcho) platform::debug_output(text);
     return kBuiltinDone;
 }
 

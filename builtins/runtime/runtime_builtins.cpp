@@ -2,7 +2,6 @@
 #include "errors/error_codes.h"
 #include "builtins/api.h"
 #include "engine/script_runner.h"
-#include "host/startup.h"
 #include "platform/message_pump.h"
 #include "platform/platform.h"
 
@@ -74,14 +73,14 @@ int32_t exit_handler_remove(ScriptRunner& runner, std::span<Variant> args, Varia
 
 int32_t main_window_title_read(ScriptRunner& runner, std::span<Variant>, Variant& result) {
     WString title;
-    if (!platform::window_title(startup_state().mainWindow, title))
+    if (!platform::window_title(runner.host->mainWindow, title))
         return builtin_fatal(runner, ERR_NOT_IN_THIS_BUILD, WString(u"MainGetTitle"));
     result.set_text(title);
     return kBuiltinDone;
 }
 
 int32_t main_window_title_write(ScriptRunner& runner, std::span<Variant> args, Variant&) {
-    if (!platform::set_window_title(startup_state().mainWindow, args[0].text()))
+    if (!platform::set_window_title(runner.host->mainWindow, args[0].text()))
         return builtin_fatal(runner, ERR_NOT_IN_THIS_BUILD, WString(u"MainSetTitle"));
     return kBuiltinDone;
 }

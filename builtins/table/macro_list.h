@@ -6,7 +6,7 @@
 //   spelling  what scripts write after the '@' marker, as documented; names are matched
 //             upper-cased, so the lookup table holds the upper-case form, sorted
 //   reader    void(ScriptRunner&, Variant&): the runner and frame readers live in
-//             engine/macros.cpp, the system queries in builtins/macros/macro_values.h
+//             engine/macros.cpp, the system queries in engine/macro_values.h
 //
 // Changing a spelling: edit its row, then run tools/gen-names to refresh docs/names.tsv.
 #pragma once

@@ -22,6 +22,10 @@ LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM wParam, LPAR
         }
         return DefWindowProcW(window, message, wParam, lParam);
     }
+    for (RunHost::MessageHandler handler : state.messageHandlers) {
+        intptr_t result = 0;
+        if (handler(message, wParam, lParam, result)) return result;
+    }
     switch (message) {
         case WM_DESTROY:
             KillTimer(window, kTrayTimer);
@@ -40,9 +44,6 @@ LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM wParam, LPAR
             state.exitReason = (lParam & ENDSESSION_LOGOFF) ? EXIT_BY_LOGOFF : EXIT_BY_SHUTDOWN;
             state.exitRequested = false;
             main_runner().run_exit_sequence();
-            break;
-        case WM_HOTKEY:
-            if (!main_runner().paused) state.pendingHotkeys.push_back(uint32_t(wParam));
             break;
         case WM_TIMER:
         case kTrayNotify:

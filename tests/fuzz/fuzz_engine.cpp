@@ -449,7 +449,8 @@ void remove_scratch() {
 // Loads, prepares and runs the script file on a fresh runner, as start-up does.
 void* run_script_file(void*) {
     WString path = from_utf8(g_scriptPath);
-    StartupState& start = startup_state();
+    FuzzRunner runner;
+    RunHost& start = *runner.host;
     start.scriptPath = path;
     start.scriptFolder = from_utf8(g_folder);
     start.scriptFileName = WString(u"main.wsp");
@@ -459,7 +460,6 @@ void* run_script_file(void*) {
     start.exitReason = EXIT_END_OF_SCRIPT;
     start.exitRequested = false;
 
-    FuzzRunner runner;
     runner.statementBudget = kStatementBudget;
     runner.instantWaits = true;
     ScriptImage image;

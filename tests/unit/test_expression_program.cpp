@@ -23,7 +23,7 @@ protected:
     ScriptImage image;
 
     void SetUp() override {
-        startup_state().consoleErrors = true;
+        runner.host->consoleErrors = true;
         image.consoleErrors = true;
         runner.image = &image;
     }

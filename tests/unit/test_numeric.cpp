@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "builtins/api.h"
-#include "builtins/macros/macro_values.h"
+#include "engine/macro_values.h"
 #include "builtins/numeric/random.h"
 #include "engine/macros.h"
 #include "engine/script_runner.h"

@@ -131,7 +131,7 @@ class EvaluatorTest : public ::testing::Test {
 protected:
     ScriptRunner runner;
 
-    void SetUp() override { startup_state().consoleErrors = true; }
+    void SetUp() override { runner.host->consoleErrors = true; }
 
     TokenLine scan(const char* text) {
         TokenLine line;

@@ -24,11 +24,9 @@ struct Outcome {
 Outcome run(const std::string& script, uint64_t budget) {
     testing_support::TempFolder folder;
     WString path = folder.write("main.wsp", script);
-    StartupState& start = startup_state();
-    start.consoleErrors = true;
-    start.exitCode = 0;
-    start.exitReason = EXIT_END_OF_SCRIPT;
     ScriptRunner runner;
+    RunHost& start = *runner.host;
+    start.consoleErrors = true;
     runner.statementBudget = budget;
     runner.instantWaits = true;
     ScriptImage image;

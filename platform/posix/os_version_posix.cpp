@@ -1,5 +1,5 @@
 // The version record on POSIX: the host build reports itself as the Windows 7 that Wine shows.
-#include "host/os_version.h"
+#include "platform/os_version.h"
 
 namespace wisp {
 

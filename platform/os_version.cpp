@@ -1,5 +1,5 @@
 // The exact-release and or-later flags of OsVersionInfo, derived from version and product type.
-#include "host/os_version.h"
+#include "platform/os_version.h"
 
 namespace wisp {
 

@@ -1,5 +1,5 @@
 // The macros that read the system: each reader asks the platform again on every evaluation.
-#include "builtins/macros/macro_values.h"
+#include "engine/macro_values.h"
 
 #include <cstdio>
 #include <ctime>

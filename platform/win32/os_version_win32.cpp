@@ -1,7 +1,7 @@
 // The version record from GetVersionExW, the WOW64 query and the native system information.
 #include <windows.h>
 
-#include "host/os_version.h"
+#include "platform/os_version.h"
 
 namespace wisp {
 

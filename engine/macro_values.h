@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "host/os_version.h"
+#include "platform/os_version.h"
 #include "platform/system_info.h"
 #include "values/variant.h"
 
