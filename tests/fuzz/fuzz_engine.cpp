@@ -49,11 +49,11 @@ bool hidden_builtin(const BuiltinRow& row) {
     switch (row.group) {
         case BuiltinGroup::files:
         case BuiltinGroup::file_system:
-        case BuiltinGroup::settings:  // also the environment and standard input
-        case BuiltinGroup::debug:
-            return true;
+        case BuiltinGroup::settings:  // also the environment
+        case BuiltinGroup::console:   // standard input and error
+            return row.role != BuiltinRole::console_write_out;
         default:
-            return row.role == BuiltinRole::console_write_err || builtin_group_win32_only(row.group);
+            return row.role == BuiltinRole::unspecified_builtin || builtin_group_win32_only(row.group);
     }
 }
 
