@@ -56,7 +56,7 @@ constexpr RegistrySetting kUiLanguage = {platform::RegistryRoot::CurrentUser, u"
                                          u"MultiUILanguageId"};
 
 void read_setting(const RegistrySetting& setting, char16_t* buffer) {
-    platform::read_registry_raw(setting.root, setting.subkey, setting.valueName, buffer);
+    platform::read_registry_raw(setting.root, setting.subkey, setting.valueName, buffer, platform::kSystemTextUnits);
 }
 
 void set_desktop_fact(platform::DesktopFact fact, Variant& out) { out.set_int32(platform::desktop_fact(fact)); }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/os_version.h"
+#include "platform/registry.h"
 #include "platform/system_info.h"
 #include "values/variant.h"
 

@@ -50,29 +50,29 @@ void script_compiled(ScriptRunner& runner, Variant& out) {
     out.set_int32(mode == LAUNCH_NAMED_FILE || mode == LAUNCH_EMBEDDED ? 1 : 0);
 }
 
-struct MacroSpec {
+struct MacroListRow {
     int32_t id;
     const char* spelling;
     MacroReader read;
 };
 
-constexpr MacroSpec kSpecs[] = {
-#define WISP_MACRO_SPEC(id, role, spelling, reader) {id, spelling, &reader},
-    WISP_MACROS(WISP_MACRO_SPEC)
-#undef WISP_MACRO_SPEC
+constexpr MacroListRow kListRows[] = {
+#define WISP_MACRO_LIST_ROW(id, role, spelling, reader) {id, spelling, &reader},
+    WISP_MACROS(WISP_MACRO_LIST_ROW)
+#undef WISP_MACRO_LIST_ROW
 };
-static_assert(std::size(kSpecs) == kMacroCount);
+static_assert(std::size(kListRows) == kMacroCount);
 
 constexpr int kNameCapacity = 24;  // longest spelling + terminator
 
 // Ids in name order.
 constexpr std::array<int16_t, kMacroCount> kOrder =
-    spelling::sorted_order<kMacroCount>([](int i) { return kSpecs[i].spelling; });
+    spelling::sorted_order<kMacroCount>([](int i) { return kListRows[i].spelling; });
 
 constexpr bool table_well_formed() {
     for (int i = 0; i < kMacroCount; ++i) {
-        if (kSpecs[i].id != i || !spelling::valid_spelling(kSpecs[i].spelling, kNameCapacity)) return false;
-        if (i > 0 && spelling::compare_upper(kSpecs[kOrder[size_t(i - 1)]].spelling, kSpecs[kOrder[size_t(i)]].spelling) == 0)
+        if (kListRows[i].id != i || !spelling::valid_spelling(kListRows[i].spelling, kNameCapacity)) return false;
+        if (i > 0 && spelling::compare_upper(kListRows[kOrder[size_t(i - 1)]].spelling, kListRows[kOrder[size_t(i)]].spelling) == 0)
             return false;
     }
     return true;
@@ -87,9 +87,9 @@ struct MacroRow {
 constexpr std::array<MacroRow, kMacroCount> kMacros = [] {
     std::array<MacroRow, kMacroCount> rows{};
     for (int i = 0; i < kMacroCount; ++i) {
-        const MacroSpec& spec = kSpecs[kOrder[size_t(i)]];
-        for (int j = 0; spec.spelling[j]; ++j) rows[size_t(i)].name[j] = char16_t(spelling::upper_ascii(spec.spelling[j]));
-        rows[size_t(i)].read = spec.read;
+        const MacroListRow& listed = kListRows[kOrder[size_t(i)]];
+        for (int j = 0; listed.spelling[j]; ++j) rows[size_t(i)].name[j] = char16_t(spelling::upper_ascii(listed.spelling[j]));
+        rows[size_t(i)].read = listed.read;
     }
     return rows;
 }();

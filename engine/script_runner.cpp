@@ -110,10 +110,13 @@ int ScriptRunner::pump_step() {
 void precise_delay(int32_t ms) {
     if (ms < 0) return;
     if (ms == 0) { platform::yield_processor(); return; }
-    int64_t frequency = ms < 15 ? platform::performance_frequency() : 0;
-    if (frequency <= 0) { platform::sleep_ms(uint32_t(ms)); return; }
-    int64_t start = platform::performance_counter();
-    while ((platform::performance_counter() - start) * 1000 / frequency < ms) platform::yield_processor();
+    int64_t frequency = 0, start = 0, now = 0;
+    if (ms >= 15 || !platform::query_performance_frequency(frequency) || frequency <= 0 ||
+        !platform::query_performance_counter(start)) {
+        platform::sleep_ms(uint32_t(ms));
+        return;
+    }
+    while (platform::query_performance_counter(now) && (now - start) * 1000 / frequency < ms) platform::yield_processor();
 }
 
 // ---- nested runs ----

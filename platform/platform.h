@@ -64,8 +64,9 @@ int message_box(uintptr_t owner, const WString& caption, const WString& text, ui
 
 // ---- clock ----
 uint32_t tick_count();                 // milliseconds, wraps
-int64_t performance_counter();         // high-resolution ticks
-int64_t performance_frequency();       // ticks per second
+// The high-resolution counter and its ticks per second; false when the query fails.
+bool query_performance_counter(int64_t& count);
+bool query_performance_frequency(int64_t& ticksPerSecond);
 void sleep_ms(uint32_t ms);
 
 }  // namespace wisp::platform

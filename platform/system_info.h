@@ -31,15 +31,7 @@ int32_t desktop_fact(DesktopFact fact);
 // name cannot be had or resolved.
 bool host_addresses(std::vector<WString>& addresses);
 
-enum class RegistryRoot { LocalMachine, CurrentUser };
-// Reads a value's raw data into `buffer` (kSystemTextUnits units, left as it is on failure).
-void read_registry_raw(RegistryRoot root, const char16_t* subkey, const char16_t* valueName, char16_t* buffer);
-
 // Whether `handle` names a live window.
 bool is_window(uint32_t handle);
-
-// The high-resolution counter and its frequency; false when the query fails.
-bool query_performance_counter(int64_t& count);
-bool query_performance_frequency(int64_t& ticksPerSecond);
 
 }  // namespace wisp::platform

@@ -6,7 +6,7 @@
 #include "builtins/api.h"
 #include "builtins/numeric/numeric_parts.h"
 #include "builtins/numeric/random.h"
-#include "platform/system_info.h"
+#include "platform/platform.h"
 
 namespace wisp {
 

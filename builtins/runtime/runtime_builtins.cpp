@@ -74,14 +74,14 @@ int32_t exit_handler_remove(ScriptRunner& runner, std::span<Variant> args, Varia
 int32_t main_window_title_read(ScriptRunner& runner, std::span<Variant>, Variant& result) {
     WString title;
     if (!platform::window_title(runner.host->mainWindow, title))
-        return builtin_fatal(runner, ERR_NOT_IN_THIS_BUILD, WString(u"MainGetTitle"));
+        return builtin_fatal(runner, ERR_NOT_IN_THIS_BUILD, from_ascii(builtin_spelling(BuiltinRole::main_window_title_read)));
     result.set_text(title);
     return kBuiltinDone;
 }
 
 int32_t main_window_title_write(ScriptRunner& runner, std::span<Variant> args, Variant&) {
     if (!platform::set_window_title(runner.host->mainWindow, args[0].text()))
-        return builtin_fatal(runner, ERR_NOT_IN_THIS_BUILD, WString(u"MainSetTitle"));
+        return builtin_fatal(runner, ERR_NOT_IN_THIS_BUILD, from_ascii(builtin_spelling(BuiltinRole::main_window_title_write)));
     return kBuiltinDone;
 }
 

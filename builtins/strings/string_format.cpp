@@ -18,7 +18,7 @@ constexpr char16_t kFormatPattern[] =
 constexpr int32_t kFieldLimit = 65535;
 constexpr int32_t kResultStart = 1024;
 
-struct Spec {
+struct FormatField {
     std::string flags;
     int32_t width = -1;
     int32_t precision = -1;
@@ -26,8 +26,8 @@ struct Spec {
 };
 
 // Reads "%", flags, width, precision, length modifier and conversion letter.
-Spec parse_spec(const char16_t* s, int32_t n) {
-    Spec spec;
+FormatField parse_format_field(const char16_t* s, int32_t n) {
+    FormatField field;
     int32_t i = 1;
     auto number = [&] {
         int64_t v = 0;
@@ -36,11 +36,11 @@ Spec parse_spec(const char16_t* s, int32_t n) {
         return int32_t(v > kFieldLimit ? kFieldLimit : v);
     };
     for (; i < n && std::u16string_view(u"-+ #0").find(s[i]) != std::u16string_view::npos; ++i)
-        spec.flags += char(s[i]);
-    if (i < n && s[i] >= u'0' && s[i] <= u'9') spec.width = number();
-    if (i < n && s[i] == u'.') { ++i; spec.precision = number(); }
-    spec.conversion = char(s[n - 1]);
-    return spec;
+        field.flags += char(s[i]);
+    if (i < n && s[i] >= u'0' && s[i] <= u'9') field.width = number();
+    if (i < n && s[i] == u'.') { ++i; field.precision = number(); }
+    field.conversion = char(s[n - 1]);
+    return field;
 }
 
 void append_ascii(WString& out, const char* s, int32_t n) {
@@ -52,17 +52,17 @@ void append_ascii(WString& out, const char* s, int32_t n) {
 }
 
 template <typename T>
-void append_number(WString& out, const Spec& spec, T value) {
+void append_number(WString& out, const FormatField& field, T value) {
     std::string format(1, '%');
-    bool alternate = std::string_view("oxXeEfgG").find(spec.conversion) != std::string_view::npos;
-    for (char flag : spec.flags)
+    bool alternate = std::string_view("oxXeEfgG").find(field.conversion) != std::string_view::npos;
+    for (char flag : field.flags)
         if (flag != '#' || alternate) format += flag;  // '#' has no meaning for d, i and u
-    if (spec.width >= 0) format += std::to_string(spec.width);
-    if (spec.precision >= 0) {
+    if (field.width >= 0) format += std::to_string(field.width);
+    if (field.precision >= 0) {
         format += '.';
-        format += std::to_string(spec.precision);
+        format += std::to_string(field.precision);
     }
-    format += spec.conversion;
+    format += field.conversion;
     char small[128];
     int n = std::snprintf(small, sizeof small, format.c_str(), value);
     if (n < 0) return;
@@ -72,11 +72,11 @@ void append_number(WString& out, const Spec& spec, T value) {
     append_ascii(out, big.data(), n);
 }
 
-void append_text(WString& out, const Spec& spec, const WString& text) {
+void append_text(WString& out, const FormatField& field, const WString& text) {
     int32_t n = text.length() > kFieldLimit ? kFieldLimit : text.length();
-    if (spec.precision >= 0 && spec.precision < n) n = spec.precision;
-    int32_t pad = spec.width > n ? spec.width - n : 0;
-    bool left = spec.flags.find('-') != std::string::npos;
+    if (field.precision >= 0 && field.precision < n) n = field.precision;
+    int32_t pad = field.width > n ? field.width - n : 0;
+    bool left = field.flags.find('-') != std::string::npos;
     auto spaces = [&] {
         int32_t at = out.length();
         out.resize(at + pad);
@@ -88,12 +88,12 @@ void append_text(WString& out, const Spec& spec, const WString& text) {
 }
 
 void append_field(WString& out, const char16_t* s, int32_t n, const Variant& value) {
-    Spec spec = parse_spec(s, n);
-    switch (spec.conversion) {
-        case 'e': case 'E': case 'f': case 'g': case 'G': append_number(out, spec, value.to_double()); break;
-        case 'd': case 'i': append_number(out, spec, int(value.to_int32())); break;
-        case 'o': case 'u': case 'x': case 'X': append_number(out, spec, unsigned(value.to_int32())); break;
-        default: append_text(out, spec, value.text()); break;
+    FormatField field = parse_format_field(s, n);
+    switch (field.conversion) {
+        case 'e': case 'E': case 'f': case 'g': case 'G': append_number(out, field, value.to_double()); break;
+        case 'd': case 'i': append_number(out, field, int(value.to_int32())); break;
+        case 'o': case 'u': case 'x': case 'X': append_number(out, field, unsigned(value.to_int32())); break;
+        default: append_text(out, field, value.text()); break;
     }
 }
 

@@ -430,8 +430,8 @@
     X(382, window_kill,                        "WindowKill",             1,   2, windows) \
     X(383, window_list,                        "WindowList",             0,   2, windows) \
     X(384, window_menu_select,                 "WindowMenuPick",         3,   9, windows) \
-    X(385, taskbar_command_407,                "TaskbarCommand407",      0,   0, windows) \
-    X(386, taskbar_command_416,                "TaskbarCommand416",      0,   0, windows) \
+    X(385, taskbar_command_407,                "WindowMinimizeAll",      0,   0, windows) \
+    X(386, taskbar_command_416,                "WindowRestoreAll",       0,   0, windows) \
     X(387, window_move,                        "WindowMove",             4,   7, windows) \
     X(388, window_set_topmost,                 "WindowSetTopmost",       3,   3, windows) \
     X(389, window_set_state,                   "WindowSetState",         3,   3, windows) \

@@ -12,7 +12,7 @@ namespace wisp {
 
 namespace {
 
-struct Spec {
+struct ListRow {
     const char* spelling;
     const char* roleName;
     BuiltinRole role;
@@ -21,13 +21,13 @@ struct Spec {
     BuiltinGroup group;
 };
 
-constexpr Spec kSpecs[] = {
+constexpr ListRow kListRows[] = {
 #define WISP_BUILTIN_SPEC(row, role, spelling, minArgs, maxArgs, group) \
     {spelling, #role, BuiltinRole::role, minArgs, maxArgs, BuiltinGroup::group},
     WISP_BUILTINS(WISP_BUILTIN_SPEC)
 #undef WISP_BUILTIN_SPEC
 };
-static_assert(std::size(kSpecs) == kBuiltinCount);
+static_assert(std::size(kListRows) == kBuiltinCount);
 
 constexpr const char* kKeywordSpellings[] = {
 #define WISP_KEYWORD_TEXT(id, role, spelling) spelling,
@@ -49,28 +49,28 @@ constexpr int kNameCapacity = 32;  // longest spelling + terminator
 
 // Row numbers in name order.
 constexpr std::array<int16_t, kBuiltinCount> kOrder =
-    spelling::sorted_order<kBuiltinCount>([](int i) { return kSpecs[i].spelling; });
+    spelling::sorted_order<kBuiltinCount>([](int i) { return kListRows[i].spelling; });
 
 constexpr bool rows_in_list_order() {
     for (int i = 0; i < kBuiltinCount; ++i) {
-        if (int(kSpecs[i].role) != i) return false;
+        if (int(kListRows[i].role) != i) return false;
     }
     return true;
 }
 constexpr bool spellings_valid() {
-    for (const Spec& s : kSpecs) {
+    for (const ListRow& s : kListRows) {
         if (!spelling::valid_spelling(s.spelling, kNameCapacity)) return false;
     }
     return true;
 }
 constexpr bool spellings_unique() {
     for (int i = 1; i < kBuiltinCount; ++i) {
-        if (spelling::compare_upper(kSpecs[kOrder[size_t(i - 1)]].spelling, kSpecs[kOrder[size_t(i)]].spelling) == 0) return false;
+        if (spelling::compare_upper(kListRows[kOrder[size_t(i - 1)]].spelling, kListRows[kOrder[size_t(i)]].spelling) == 0) return false;
     }
     return true;
 }
 constexpr bool spellings_not_keywords() {
-    for (const Spec& s : kSpecs) {
+    for (const ListRow& s : kListRows) {
         for (const char* k : kKeywordSpellings) {
             if (spelling::compare_upper(s.spelling, k) == 0) return false;
         }
@@ -89,7 +89,7 @@ struct UpperName {
 constexpr std::array<UpperName, kBuiltinCount> kUpperNames = [] {
     std::array<UpperName, kBuiltinCount> names{};
     for (int i = 0; i < kBuiltinCount; ++i) {
-        const char* s = kSpecs[kOrder[size_t(i)]].spelling;
+        const char* s = kListRows[kOrder[size_t(i)]].spelling;
         for (int j = 0; s[j]; ++j) names[size_t(i)].text[j] = char16_t(spelling::upper_ascii(s[j]));
     }
     return names;
@@ -98,7 +98,7 @@ constexpr std::array<UpperName, kBuiltinCount> kUpperNames = [] {
 constexpr std::array<BuiltinRow, kBuiltinCount> kRows = [] {
     std::array<BuiltinRow, kBuiltinCount> rows{};
     for (int i = 0; i < kBuiltinCount; ++i) {
-        const Spec& s = kSpecs[kOrder[size_t(i)]];
+        const ListRow& s = kListRows[kOrder[size_t(i)]];
         rows[size_t(i)] = {kUpperNames[size_t(i)].text, s.spelling, s.roleName, s.role, s.minArgs, s.maxArgs, s.group};
     }
     return rows;

@@ -47,6 +47,8 @@ const BuiltinRow& builtin_row(int32_t index, int32_t* countOut = nullptr);
 int32_t find_builtin(const WString& upperName);
 // Table index of a role.
 int32_t builtin_index(BuiltinRole role);
+// What scripts write for a role, e.g. "Len".
+inline const char* builtin_spelling(BuiltinRole role) { return builtin_row(builtin_index(role)).spelling; }
 const char* builtin_group_name(BuiltinGroup group);
 // Whether the group's handlers exist only in wisp.exe.
 bool builtin_group_win32_only(BuiltinGroup group);

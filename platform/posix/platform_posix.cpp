@@ -219,13 +219,17 @@ uint32_t tick_count() {
     return uint32_t(uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u);
 }
 
-int64_t performance_counter() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+bool query_performance_counter(int64_t& count) {
+    timespec now;
+    if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) return false;
+    count = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+    return true;
 }
 
-int64_t performance_frequency() { return 1000000000; }
+bool query_performance_frequency(int64_t& ticksPerSecond) {
+    ticksPerSecond = 1000000000;
+    return true;
+}
 
 void sleep_ms(uint32_t ms) {
     timespec ts{time_t(ms / 1000), long(ms % 1000) * 1000000L};

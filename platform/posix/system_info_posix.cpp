@@ -78,20 +78,9 @@ bool host_addresses(std::vector<WString>& addresses) {
     return true;
 }
 
-void read_registry_raw(RegistryRoot, const char16_t*, const char16_t*, char16_t*) {}
 
 bool is_window(uint32_t) { return false; }
 
-bool query_performance_counter(int64_t& count) {
-    timespec now;
-    if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) return false;
-    count = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-    return true;
-}
 
-bool query_performance_frequency(int64_t& ticksPerSecond) {
-    ticksPerSecond = 1000000000;
-    return true;
-}
 
 }  // namespace wisp::platform

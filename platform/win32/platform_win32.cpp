@@ -171,16 +171,18 @@ int message_box(uintptr_t owner, const WString& caption, const WString& text, ui
 
 uint32_t tick_count() { return GetTickCount(); }
 
-int64_t performance_counter() {
+bool query_performance_counter(int64_t& count) {
     LARGE_INTEGER c;
-    QueryPerformanceCounter(&c);
-    return c.QuadPart;
+    if (!QueryPerformanceCounter(&c)) return false;
+    count = c.QuadPart;
+    return true;
 }
 
-int64_t performance_frequency() {
+bool query_performance_frequency(int64_t& ticksPerSecond) {
     LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f.QuadPart;
+    if (!QueryPerformanceFrequency(&f)) return false;
+    ticksPerSecond = f.QuadPart;
+    return true;
 }
 
 void sleep_ms(uint32_t ms) { Sleep(ms); }

@@ -1,4 +1,4 @@
-// Registry reads on Win32: one string value of a key under HKEY_CURRENT_USER.
+// Registry reads of the core on Win32.
 #include "platform/registry.h"
 
 #include <vector>
@@ -25,6 +25,15 @@ bool read_user_registry_string(const WString& keyPath, const WString& valueName,
         }
     }
     return ok;
+}
+
+void read_registry_raw(RegistryRoot root, const char16_t* subkey, const char16_t* valueName, char16_t* buffer,
+                       int32_t units) {
+    win32::RegistryKey key;
+    HKEY base = root == RegistryRoot::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+    if (RegOpenKeyExW(base, win32::wide(subkey), 0, KEY_QUERY_VALUE, key.out()) != ERROR_SUCCESS) return;
+    DWORD size = DWORD(units) * sizeof(wchar_t);
+    RegQueryValueExW(key.get(), win32::wide(valueName), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
 }
 
 }  // namespace wisp::platform

@@ -111,31 +111,9 @@ bool host_addresses(std::vector<WString>& addresses) {
     return host != nullptr;
 }
 
-void read_registry_raw(RegistryRoot root, const char16_t* subkey, const char16_t* valueName, char16_t* buffer) {
-    HKEY key;
-    HKEY base = root == RegistryRoot::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
-    if (RegOpenKeyExW(base, reinterpret_cast<const wchar_t*>(subkey), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return;
-    DWORD size = kSystemTextUnits * sizeof(wchar_t);
-    RegQueryValueExW(key, reinterpret_cast<const wchar_t*>(valueName), nullptr, nullptr,
-                     reinterpret_cast<BYTE*>(buffer), &size);
-    RegCloseKey(key);
-}
 
 bool is_window(uint32_t handle) { return IsWindow(reinterpret_cast<HWND>(uintptr_t(handle))) != 0; }
 
-bool query_performance_counter(int64_t& count) {
-    LARGE_INTEGER c;
-    if (!QueryPerformanceCounter(&c)) return false;
-    count = c.QuadPart;
-    return true;
-}
 
-bool query_performance_frequency(int64_t& ticksPerSecond) {
-    LARGE_INTEGER f;
-    if (!QueryPerformanceFrequency(&f)) return false;
-    ticksPerSecond = f.QuadPart;
-    return true;
-}
 
 }  // namespace wisp::platform

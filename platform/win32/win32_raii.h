@@ -13,6 +13,7 @@ namespace wisp::win32 {
 
 // WString holds the same UTF-16 units as wchar_t on Windows.
 inline const wchar_t* wide(const WString& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+inline const wchar_t* wide(const char16_t* s) { return reinterpret_cast<const wchar_t*>(s); }
 inline wchar_t* wide(char16_t* s) { return reinterpret_cast<wchar_t*>(s); }
 inline WString from_wide(const wchar_t* s) { return WString(reinterpret_cast<const char16_t*>(s)); }
 inline WString from_wide(const wchar_t* s, int32_t n) { return WString(reinterpret_cast<const char16_t*>(s), n); }
