@@ -415,7 +415,10 @@ void loop_jump(ScriptRunner& runner, const TokenLine& line, bool leave, int32_t&
 
 // ---- selections ----
 
-void select_statement(ScriptRunner& runner, int32_t& nextLine) {
+// Enters a SELECT or SWITCH block at the first branch whose CASE line `matches` (or its CASE
+// ELSE), or after the block when none does.
+template <class CaseTest>
+void enter_selection(ScriptRunner& runner, BlockKind kind, int32_t& nextLine, CaseTest matches) {
     int32_t start = runner.currentLine;
     const BlockShape& shape = block_shape(runner, start, ShapeKind::Selection);
     if (shape.branchLines.empty()) runner.fail(ERR_SELECT_NOT_CLOSED, -1);
@@ -423,22 +426,30 @@ void select_statement(ScriptRunner& runner, int32_t& nextLine) {
     for (int32_t branch : shape.branchLines) {
         const TokenLine& caseLine = line_tokens(runner, branch);
         runner.currentLine = branch;
-        int32_t index = 1;
+        bool taken;
         if (is_keyword(caseLine[1], KW_ELSE)) {
             expect_end(runner, caseLine, 2);
-            chosen = branch;
-            break;
+            taken = true;
+        } else {
+            taken = matches(caseLine);
         }
-        bool taken = condition(runner, caseLine, index);
-        expect_end(runner, caseLine, index);
         if (taken) {
             chosen = branch;
             break;
         }
     }
     runner.currentLine = start;
-    push_block(runner, BLOCK_SELECT, start, shape.endLine);
+    push_block(runner, kind, start, shape.endLine);
     nextLine = chosen ? chosen + 1 : shape.endLine;
+}
+
+void select_statement(ScriptRunner& runner, int32_t& nextLine) {
+    enter_selection(runner, BLOCK_SELECT, nextLine, [&runner](const TokenLine& caseLine) {
+        int32_t index = 1;
+        bool taken = condition(runner, caseLine, index);
+        expect_end(runner, caseLine, index);
+        return taken;
+    });
 }
 
 // Whether a case list matches the switch value: items "expr" or "expr TO expr", comma-separated.
@@ -470,26 +481,8 @@ void switch_statement(ScriptRunner& runner, const TokenLine& line, int32_t& next
     Variant value;
     evaluate(runner, line, index, value);
     expect_end(runner, line, index);
-    int32_t start = runner.currentLine;
-    const BlockShape& shape = block_shape(runner, start, ShapeKind::Selection);
-    if (shape.branchLines.empty()) runner.fail(ERR_SELECT_NOT_CLOSED, -1);
-    int32_t chosen = 0;
-    for (int32_t branch : shape.branchLines) {
-        const TokenLine& caseLine = line_tokens(runner, branch);
-        runner.currentLine = branch;
-        if (is_keyword(caseLine[1], KW_ELSE)) {
-            expect_end(runner, caseLine, 2);
-            chosen = branch;
-            break;
-        }
-        if (case_matches(runner, caseLine, value)) {
-            chosen = branch;
-            break;
-        }
-    }
-    runner.currentLine = start;
-    push_block(runner, BLOCK_SWITCH, start, shape.endLine);
-    nextLine = chosen ? chosen + 1 : shape.endLine;
+    enter_selection(runner, BLOCK_SWITCH, nextLine,
+                    [&runner, &value](const TokenLine& caseLine) { return case_matches(runner, caseLine, value); });
 }
 
 void fall_through(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine) {
