@@ -9,7 +9,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <cwctype>
+#include <locale.h>
+#include <wctype.h>
 #include <string>
 
 namespace wisp::platform {
@@ -28,6 +31,16 @@ WString from_native(const std::string& s) {
         if (d[i] == u'/') d[i] = u'\\';
     return w;
 }
+// The locale of text comparison and case mapping: a language's collation when the machine has
+// one (tools/setup makes en_US.UTF-8), else plain UTF-8.
+locale_t text_locale() {
+    static const locale_t locale = [] {
+        locale_t l = newlocale(LC_ALL_MASK, "en_US.UTF-8", locale_t(0));
+        return l ? l : newlocale(LC_ALL_MASK, "C.UTF-8", locale_t(0));
+    }();
+    return locale;
+}
+
 char16_t map_case(char16_t c, bool upper) {
     if (c < 0x80) {
         if (upper && c >= u'a' && c <= u'z') return char16_t(c - 32);
@@ -35,22 +48,50 @@ char16_t map_case(char16_t c, bool upper) {
         return c;
     }
     if (c >= 0xD800 && c <= 0xDFFF) return c;
-    wint_t m = upper ? std::towupper(wint_t(c)) : std::towlower(wint_t(c));
+    locale_t locale = text_locale();
+    wint_t m = !locale ? wint_t(c) : upper ? towupper_l(wint_t(c), locale) : towlower_l(wint_t(c), locale);
     return m <= 0xFFFF ? char16_t(m) : c;
+}
+
+int code_unit_order(const char16_t* a, int32_t na, const char16_t* b, int32_t nb) {
+    int32_t n = na < nb ? na : nb;
+    for (int32_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return a[i] < b[i] ? 1 : 3;
+    return na == nb ? 2 : (na < nb ? 1 : 3);
+}
+
+// UTF-16 to the C library's wide characters (code points); false at an embedded NUL, which
+// collation cannot see past.
+bool to_wide_chars(const char16_t* s, int32_t n, std::wstring& out) {
+    out.clear();
+    for (int32_t i = 0; i < n; ++i) {
+        char32_t c = s[i];
+        if (c == 0) return false;
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+        out.push_back(wchar_t(c));
+    }
+    return true;
 }
 }  // namespace
 
 void upper_case(char16_t* s, int32_t n) { for (int32_t i = 0; i < n; ++i) s[i] = map_case(s[i], true); }
 void lower_case(char16_t* s, int32_t n) { for (int32_t i = 0; i < n; ++i) s[i] = map_case(s[i], false); }
 
+// The locale's collation of the (case-folded) texts; texts it finds equal but that differ are
+// ordered by code unit, so only the same text, up to case, compares equal.
 int compare_text(uint32_t, bool ignore_case, const char16_t* a, int32_t na, const char16_t* b, int32_t nb) {
-    int32_t n = na < nb ? na : nb;
-    for (int32_t i = 0; i < n; ++i) {
-        char16_t x = ignore_case ? map_case(a[i], false) : a[i];
-        char16_t y = ignore_case ? map_case(b[i], false) : b[i];
-        if (x != y) return x < y ? 1 : 3;
+    WString x(a, na), y(b, nb);
+    if (ignore_case) {
+        lower_case(x.mutable_data(), na);
+        lower_case(y.mutable_data(), nb);
     }
-    return na == nb ? 2 : (na < nb ? 1 : 3);
+    int units = code_unit_order(x.c_str(), na, y.c_str(), nb);
+    std::wstring wx, wy;
+    locale_t locale = text_locale();
+    if (units == 2 || !locale || !to_wide_chars(x.c_str(), na, wx) || !to_wide_chars(y.c_str(), nb, wy)) return units;
+    int r = wcscoll_l(wx.c_str(), wy.c_str(), locale);
+    return r < 0 ? 1 : r > 0 ? 3 : units;
 }
 
 // ANSI is Windows-1252's Latin-1 subset here; code page 65001 is UTF-8.
