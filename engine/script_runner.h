@@ -201,7 +201,6 @@ public:
     std::vector<std::unique_ptr<CallFrame>> frames;  // innermost last; frames never move
     RunState state = RS_RUNNING;
     int32_t callDepth = 0;
-    int32_t dynamicCallDepth = 0;
     int32_t currentLine = 0;
     bool terminated = false;
     bool leaveLoop = false;
@@ -228,9 +227,6 @@ public:
     bool exitSequenceRan = false;  // the exit handlers have run
     bool pumpSuppressed = false;   // a script function runs inside a window procedure
     bool inDirectCallback = false; // a foreign-code callback runs synchronously
-    bool inGuiEvent = false;
-    bool inTrayEvent = false;
-    bool inForeignCallback = false;
     WString lastHotkeyText;
     std::vector<BlockShape> blockShapes;  // index = logical line
     std::vector<TokenLine> actionLines;   // the action of a one-line conditional, by line
