@@ -7,26 +7,24 @@
 #include "host/host_platform.h"
 #include "host/startup.h"
 #include "platform/platform.h"
+#include "platform/win32/win32_raii.h"
 
 namespace wisp::host_platform {
 
 namespace {
-const wchar_t* wide(const WString& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
-HMODULE themeLibrary = nullptr;
+using win32::wide;
+win32::Library themeLibrary;
 }  // namespace
 
 int32_t theme_query() {
-    themeLibrary = LoadLibraryW(L"uxtheme.dll");
+    themeLibrary.reset(LoadLibraryW(L"uxtheme.dll"));
     if (!themeLibrary) return 0;
     using Query = BOOL(WINAPI*)();
-    auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(GetProcAddress(themeLibrary, "IsThemeActive")));
+    auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(GetProcAddress(themeLibrary.get(), "IsThemeActive")));
     return query ? int32_t(query()) : 0;
 }
 
-void release_theme_query() {
-    if (themeLibrary) FreeLibrary(themeLibrary);
-    themeLibrary = nullptr;
-}
+void release_theme_query() { themeLibrary.reset(); }
 
 uint32_t save_and_clear_foreground_lock() {
     DWORD saved = 0;
@@ -51,7 +49,7 @@ bool choose_script_file(WString& path) {
     dialog.lpstrDefExt = L"wsp";
     dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
     if (!GetOpenFileNameW(&dialog)) return false;
-    path = WString(reinterpret_cast<const char16_t*>(buffer));
+    path = win32::from_wide(buffer);
     return true;
 }
 
@@ -59,8 +57,8 @@ bool choose_script_file(WString& path) {
 WString normalise_script_path(const WString& path) {
     WString full = platform::full_path(path);
     if (full.length() > 1 && full.back() == u'\\') full.resize(full.length() - 1);
-    IShellFolder* desktop = nullptr;
-    if (FAILED(SHGetDesktopFolder(&desktop))) return full;
+    win32::ComPtr<IShellFolder> desktop;
+    if (FAILED(SHGetDesktopFolder(desktop.out()))) return full;
     WString result = full;
     PIDLIST_RELATIVE items = nullptr;
     WString input = full;
@@ -68,10 +66,9 @@ WString normalise_script_path(const WString& path) {
                                             &items, nullptr))) {
         wchar_t buffer[MAX_PATH];
         if (SHGetPathFromIDListW(reinterpret_cast<PCIDLIST_ABSOLUTE>(items), buffer))
-            result = WString(reinterpret_cast<const char16_t*>(buffer));
+            result = win32::from_wide(buffer);
         CoTaskMemFree(items);
     }
-    desktop->Release();
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "platform/system_info.h"
+#include "platform/win32/win32_raii.h"
 
 namespace wisp::platform {
 
@@ -40,14 +41,12 @@ WString system_folder(bool wow64) {
     if (!wow64) return buffer_text(buffer, fits(GetSystemDirectoryW(buffer, kSystemTextUnits)));
     using FolderFn = UINT(WINAPI*)(LPWSTR, UINT);
     FolderFn query = &no_folder;
-    HMODULE library = LoadLibraryW(L"kernel32.dll");
+    win32::Library library(LoadLibraryW(L"kernel32.dll"));
     if (library) {
-        if (auto found = GetProcAddress(library, "GetSystemWow64DirectoryW"))
+        if (auto found = GetProcAddress(library.get(), "GetSystemWow64DirectoryW"))
             query = reinterpret_cast<FolderFn>(reinterpret_cast<void*>(found));
     }
-    bool ok = fits(query(buffer, kSystemTextUnits));
-    if (library) FreeLibrary(library);
-    return buffer_text(buffer, ok);
+    return buffer_text(buffer, fits(query(buffer, kSystemTextUnits)));
 }
 
 WString computer_name() {
@@ -70,7 +69,7 @@ WString temp_folder() {
 WString keyboard_layout_name() {
     wchar_t name[KL_NAMELENGTH] = {};
     if (!GetKeyboardLayoutNameW(name)) return WString();
-    return WString(reinterpret_cast<const char16_t*>(name), int32_t(wcslen(name)));
+    return win32::from_wide(name);
 }
 
 uint32_t process_id() { return GetCurrentProcessId(); }
@@ -88,10 +87,8 @@ int32_t desktop_fact(DesktopFact fact) {
         GetWindowRect(desktop, &r);
         return fact == DesktopFact::Width ? r.right : r.bottom;
     }
-    HDC dc = GetDC(desktop);
-    int value = GetDeviceCaps(dc, fact == DesktopFact::BitsPerPixel ? BITSPIXEL : VREFRESH);
-    ReleaseDC(desktop, dc);
-    return value;
+    win32::WindowDc dc(desktop);
+    return GetDeviceCaps(dc.get(), fact == DesktopFact::BitsPerPixel ? BITSPIXEL : VREFRESH);
 }
 
 bool host_addresses(std::vector<WString>& addresses) {
