@@ -89,11 +89,13 @@ void parse_command_line(StartupState& state, const WString& tail, bool carriesCo
         state.scriptPath = argument();
         scriptSwitch = true;
     }
-    // A plain interpreter takes its script from the first remaining token.
+    // A plain interpreter takes its script from the first remaining token; one that carries a
+    // compiled script runs it, and every token is the script's.
     if (!scriptSwitch && !carriesCompiledScript) {
         state.launchMode = LAUNCH_NAMED_FILE;
         state.scriptPath = WString();
     }
+    if (!scriptSwitch && carriesCompiledScript) state.scriptPath = platform::executable_path();
     if (state.scriptPath.empty()) state.scriptPath = argument();
     state.scriptArguments.assign(tokens.begin() + long(next), tokens.end());
 }

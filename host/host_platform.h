@@ -26,6 +26,11 @@ WString normalise_script_path(const WString& path);
 bool is_administrator();
 void relaunch_elevated(const WString& parameters, const WString& workingDirectory);
 
+// The packer's pieces: the interpreter beside the running program (wisp.exe, wisp-host), and
+// the version resource naming the script that a packed program gets (none in wisp-host).
+WString default_interpreter();
+bool stamp_version(const WString& program, const WString& scriptPath);
+
 // The hidden main window and its class; false on failure.
 bool create_main_window();
 void destroy_main_window();

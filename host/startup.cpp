@@ -5,10 +5,12 @@
 
 #include "engine/script_runner.h"
 #include "frontend/block_check.h"
+#include "frontend/container.h"
 #include "frontend/function_table_builder.h"
 #include "frontend/source_loader.h"
 #include "frontend/tokenizer.h"
 #include "errors/error_report.h"
+#include "host/compiled_script.h"
 #include "host/host_platform.h"
 #include "platform/os_version.h"
 #include "platform/platform.h"
@@ -27,16 +29,20 @@ WString folder_of(const WString& path, WString& fileName) {
     return folder;
 }
 
-// Chooses and loads the script file; false after the failure has been shown.
-bool acquire_script(StartupState& state, ScriptImage& image) {
+// Chooses and loads the script: a compiled script when the file is a container (its token
+// lines are then ready), else source text; false after the failure has been shown.
+bool acquire_script(StartupState& state, ScriptImage& image, bool& tokenized) {
     image.consoleErrors = state.consoleErrors;
     if (state.scriptPath.empty()) {
         if (!host_platform::choose_script_file(state.scriptPath)) return false;
         state.pathChosenByDialog = true;
     }
     state.scriptPath = host_platform::normalise_script_path(state.scriptPath);
-    if (state.launchMode == LAUNCH_EMBEDDED) {
-        // No compiled-script container in this executable: nothing to run.
+    int32_t compiled = load_compiled_script(image, state.scriptPath);
+    tokenized = compiled == 0;
+    if (tokenized) return true;
+    if (compiled > 0 || state.launchMode == LAUNCH_EMBEDDED) {
+        // A container without a readable script, or an executable without its own: nothing to run.
         ErrorSite site;
         site.path = state.scriptPath;
         show_error(ERR_LOAD_NO_SCRIPT, site, WString(), state.consoleErrors, 0);
@@ -54,9 +60,9 @@ StartupState& startup_state() {
 }
 
 // Tokens, block structure and function table; each step shows its own error.
-bool prepare_script(ScriptImage& image, const WString& scriptPath) {
+bool prepare_script(ScriptImage& image, const WString& scriptPath, bool tokenized) {
     ShowErrorSink checkErrors(image, scriptPath);
-    return tokenize_all_lines(image, scriptPath) && !check_block_structure(image, checkErrors) &&
+    return (tokenized || tokenize_all_lines(image, scriptPath)) && !check_block_structure(image, checkErrors) &&
            !build_function_table(image, checkErrors);
 }
 
@@ -64,6 +70,7 @@ bool prepare_script(ScriptImage& image, const WString& scriptPath) {
 int32_t load_and_run(StartupState& state, const WString& commandLineTail, const WString& savedDirectory) {
     ScriptImage image;
     image.builtinLookup = &main_runner();  // start-up directives register through it while loading
+    bool tokenized = false;
     if (state.launchMode == LAUNCH_INLINE_TEXT) {
         image.consoleErrors = state.consoleErrors;
         SourceLine line;
@@ -72,12 +79,12 @@ int32_t load_and_run(StartupState& state, const WString& commandLineTail, const 
         line.fileIndex = -1;
         image.lines.push_back(line);
     } else {
-        if (!acquire_script(state, image)) return 1;
+        if (!acquire_script(state, image, tokenized)) return 1;
         state.noTrayIcon = state.noTrayIcon || image.noTray;
     }
     state.scriptFolder = folder_of(state.scriptPath, state.scriptFileName);
     int32_t exitCode = 1;
-    if (prepare_script(image, state.scriptPath)) {
+    if (prepare_script(image, state.scriptPath, tokenized)) {
         if (image.requireAdmin && state.launchMode != LAUNCH_INLINE_TEXT && !host_platform::is_administrator()) {
             WString parameters =
                 state.pathChosenByDialog ? WString(u"\"") + state.scriptPath + u"\"" : commandLineTail;
@@ -97,7 +104,7 @@ int32_t load_and_run(StartupState& state, const WString& commandLineTail, const 
 // The start sequence proper; the current directory is restored at the end.
 void startup_run(StartupState& state, const WString& commandLineTail) {
     WString savedDirectory = platform::current_directory();
-    parse_command_line(state, commandLineTail, false);
+    parse_command_line(state, commandLineTail, container::container_probe(platform::executable_path()));
     state.exitCode = state.launchMode == LAUNCH_REFUSE ? -1 : load_and_run(state, commandLineTail, savedDirectory);
     platform::set_current_directory(savedDirectory);
 }

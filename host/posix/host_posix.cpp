@@ -18,6 +18,15 @@ WString normalise_script_path(const WString& path) {
 
 bool is_administrator() { return false; }
 void relaunch_elevated(const WString&, const WString&) {}
+WString default_interpreter() {
+    WString self = platform::executable_path();
+    int32_t cut = self.length();
+    while (cut > 0 && !platform::is_path_separator(self[cut - 1])) --cut;
+    return self.substr(0, cut) + u"wisp-host";
+}
+
+bool stamp_version(const WString&, const WString&) { return true; }
+
 bool create_main_window() { return true; }
 void destroy_main_window() {}
 
