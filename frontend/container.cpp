@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/byte_io.h"
 #include "frontend/container_codec.h"
 
 namespace wisp::container {
@@ -17,9 +18,7 @@ constexpr int64_t kTimesAndSizesAfterStored = 24;  // expanded size, checksum, t
 uint32_t name_seed(uint32_t length) { return length + name_seed_addend; }
 uint32_t path_seed(uint32_t length) { return length - path_seed_subtrahend; }
 
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int k = 0; k < 4; ++k) out.push_back(uint8_t(v >> (8 * k)));
-}
+void put32(std::vector<uint8_t>& out, uint32_t v) { put_le(out, v, 4); }
 
 uint32_t get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
@@ -32,10 +31,7 @@ void put_text(std::vector<uint8_t>& out, const WString& text, uint32_t lengthMas
     uint32_t length = uint32_t(text.length());
     put32(out, length ^ lengthMask);
     std::vector<uint8_t> units;
-    for (int32_t k = 0; k < text.length(); ++k) {
-        units.push_back(uint8_t(text[k]));
-        units.push_back(uint8_t(text[k] >> 8));
-    }
+    put_units(units, text);
     put_scrambled(out, std::move(units), seed(length));
 }
 

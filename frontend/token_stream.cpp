@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/byte_io.h"
 #include "frontend/directives.h"
 #include "frontend/keywords.h"
 #include "frontend/text_file.h"
@@ -12,49 +13,21 @@ namespace wisp {
 
 namespace {
 
-class StreamReader {
+class StreamReader : public ByteReader {
 public:
-    StreamReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-
+    using ByteReader::ByteReader;
     bool u8(uint8_t& v) { return take(&v, 1); }
-    bool i32(int32_t& v) { return take_le(v); }
-    bool i64(int64_t& v) { return take_le(v); }
+    bool i32(int32_t& v) { return le(v); }
+    bool i64(int64_t& v) { return le(v); }
     bool f64(double& v) {
         int64_t bits;
-        if (!take_le(bits)) return false;
+        if (!le(bits)) return false;
         std::memcpy(&v, &bits, sizeof v);
         return true;
     }
     bool text(WString& out) {
         int32_t count;
-        if (!i32(count) || count < 0 || size_t(count) > (size_ - pos_) / 2) return false;
-        char16_t key = char16_t(count & 0xFFFF);
-        out.resize(count);
-        char16_t* d = out.mutable_data();
-        for (int32_t i = 0; i < count; ++i, pos_ += 2) d[i] = char16_t((data_[pos_] | (data_[pos_ + 1] << 8)) ^ key);
-        return true;
-    }
-    size_t remaining() const { return size_ - pos_; }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t pos_ = 0;
-
-    bool take(void* dst, size_t n) {
-        if (n > size_ - pos_) return false;
-        std::memcpy(dst, data_ + pos_, n);
-        pos_ += n;
-        return true;
-    }
-    template <typename T>
-    bool take_le(T& v) {
-        uint8_t b[sizeof(T)];
-        if (!take(b, sizeof b)) return false;
-        uint64_t u = 0;
-        for (size_t i = sizeof b; i-- > 0;) u = (u << 8) | b[i];
-        v = T(u);
-        return true;
+        return i32(count) && units(count, out, char16_t(count & 0xFFFF));
     }
 };
 

@@ -1,4 +1,5 @@
 // Writing a script image as the token stream of a compiled script.
+#include "base/byte_io.h"
 #include "builtins/table/builtin_table.h"
 #include "frontend/directives.h"
 #include "frontend/keywords.h"
@@ -13,13 +14,11 @@ public:
     std::vector<uint8_t> bytes;
 
     void u8(uint8_t v) { bytes.push_back(v); }
-    void le(uint64_t v, int size) {
-        for (int k = 0; k < size; ++k) bytes.push_back(uint8_t(v >> (8 * k)));
-    }
+    void le(uint64_t v, int size) { put_le(bytes, v, size); }
     void text(const WString& s) {
         uint32_t count = uint32_t(s.length());
         le(count, 4);
-        for (int32_t k = 0; k < s.length(); ++k) le(uint16_t(s[k] ^ char16_t(count & 0xFFFF)), 2);
+        put_units(bytes, s, char16_t(count & 0xFFFF));
     }
     void entry(TokenKind kind, const WString& s) {
         u8(uint8_t(kind));
