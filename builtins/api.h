@@ -30,6 +30,16 @@
 
 namespace wisp {
 
+using Args = std::span<Variant>;
+
+// Whether a value is the default keyword, which scripts pass to skip an argument.
+inline bool is_default_keyword(const Variant& v) {
+    const KeywordValue* k = v.keyword();
+    return k && k->keyword == kDefaultKeywordId;
+}
+// Whether argument `i` was given and is not the default keyword.
+inline bool argument_given(Args args, size_t i) { return i < args.size() && !is_default_keyword(args[i]); }
+
 // On the current call frame of `runner`.
 void set_call_error(ScriptRunner& runner, int32_t value);
 void set_call_extended(ScriptRunner& runner, const Variant& value);

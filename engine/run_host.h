@@ -29,6 +29,10 @@ enum ExitReason : int32_t {
 constexpr const char* kCommandLineTextName = "ARGSTEXT";
 constexpr const char* kCommandLineArgsName = "ARGS";
 
+// The class of the hidden main window, whose procedure the host owns; the notification
+// windows of the dialogs family are made of it too.
+constexpr char16_t kMainWindowClassName[] = u"WispMainWindow";
+
 struct RunHost {
     // The script and how it was launched.
     WString scriptPath;

@@ -8,7 +8,7 @@
 namespace wisp::host_platform {
 
 namespace {
-constexpr wchar_t kMainClassName[] = L"WispMainWindow";
+const wchar_t* const kMainClassName = reinterpret_cast<const wchar_t*>(kMainWindowClassName);
 constexpr UINT_PTR kTrayTimer = 1;
 constexpr UINT kTrayNotify = WM_USER + 1;
 UINT taskbarRestartMessage = 0;
