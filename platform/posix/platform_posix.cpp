@@ -1,5 +1,6 @@
 // The platform seam on POSIX (wisp-host): files, text, clock and console through libc.
 #include "platform/platform.h"
+#include "platform/posix/errno_map.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -7,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -124,8 +126,13 @@ FileHandle file_open(const WString& path, FileAccess access) {
     }
     std::string p = native(path);
     struct stat st;
-    if (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kInvalidFile;
+    if (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EACCES;  // a folder, as Windows reports it
+        note_errno();
+        return kInvalidFile;
+    }
     int fd = ::open(p.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0) note_errno();
     return fd < 0 ? kInvalidFile : FileHandle(fd);
 }
 
@@ -133,7 +140,10 @@ int64_t file_read(FileHandle h, void* dst, int64_t n) {
     int64_t total = 0;
     while (total < n) {
         ssize_t r = ::read(int(h), static_cast<char*>(dst) + total, size_t(n - total));
-        if (r < 0) return total ? total : -1;
+        if (r < 0) {
+            note_errno();
+            return total ? total : -1;
+        }
         if (r == 0) break;
         total += r;
     }
@@ -144,7 +154,10 @@ int64_t file_write(FileHandle h, const void* src, int64_t n) {
     int64_t total = 0;
     while (total < n) {
         ssize_t w = ::write(int(h), static_cast<const char*>(src) + total, size_t(n - total));
-        if (w <= 0) return -1;
+        if (w <= 0) {
+            note_errno();
+            return -1;
+        }
         total += w;
     }
     return total;
