@@ -101,8 +101,4 @@ bool copy_file(const WString& from, const WString& to);
 bool move_file(const WString& from, const WString& to);
 bool create_hard_link(const WString& link, const WString& target);
 
-// ---- environment ----
-// A null value removes the variable.
-bool set_environment(const WString& name, const WString* value);
-
 }  // namespace wisp::platform

@@ -1,6 +1,8 @@
-// Console writes: a value's bytes, or its text in the ANSI code page, to standard output or error.
+// Console built-ins: a value's bytes, or its text in the ANSI code page, to standard output or
+// error; what arrived on standard input, as bytes or text.
 #include "builtins/api.h"
 #include "platform/platform.h"
+#include "platform/std_input.h"
 
 namespace wisp {
 
@@ -20,10 +22,28 @@ int32_t console_write(ScriptRunner& runner, std::span<Variant> args, Variant& re
     return kBuiltinDone;
 }
 
+// Arguments: peek (the data stays pending), raw (bytes instead of text).
+int32_t console_read_input(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
+    result.set_text(WString());
+    bool peek = args.size() > 0 && args[0].to_bool();
+    bool raw = args.size() > 1 && args[1].to_bool();
+    ByteString bytes;
+    switch (platform::std_input_take(bytes, peek)) {
+        case platform::StdInput::Missing: set_call_error(runner, 2); return kBuiltinDone;
+        case platform::StdInput::Ended: set_call_error(runner, 1); return kBuiltinDone;
+        case platform::StdInput::Open: break;
+    }
+    set_call_extended(runner, bytes.length());
+    if (raw) result.set_binary(bytes.c_str(), uint32_t(bytes.length()));
+    else result.set_text(platform::decode_code_page(platform::kCodePageAnsi, bytes.c_str(), bytes.length()));
+    return kBuiltinDone;
+}
+
 }  // namespace
 
 void install_console_builtins() {
     static constexpr BuiltinBinding kBindings[] = {
+        {BuiltinRole::console_read_input, console_read_input},
         {BuiltinRole::console_write_out, console_write<false>},
         {BuiltinRole::console_write_err, console_write<true>},
     };

@@ -215,7 +215,7 @@ int32_t encoding_code(const TextFile& file) {
 
 int32_t file_encoding_query(ScriptRunner& runner, Args args, Variant& result) {
     bool firstBlockOnly = args.size() > 1 && args[1].to_int32() == 2;
-    FileSource source(runner, args[0], firstBlockOnly ? 0 : TF_FULL_SCAN);
+    FileSource source(runner, args[0], firstBlockOnly ? 0u : uint32_t(TF_FULL_SCAN));
     result.set_int32(source.file() ? encoding_code(*source.file()) : -1);
     return kBuiltinDone;
 }

@@ -299,11 +299,4 @@ bool create_hard_link(const WString& link, const WString& target) {
     return ::link(native(target).c_str(), native(link).c_str()) == 0 || fail_errno();
 }
 
-bool set_environment(const WString& name, const WString* value) {
-    std::string n = to_utf8(name);
-    if (n.empty() || n.find('=') != std::string::npos) return fail_with(kErrorInvalidParameter);
-    int r = value ? setenv(n.c_str(), to_utf8(*value).c_str(), 1) : unsetenv(n.c_str());
-    return r == 0 || fail_errno();
-}
-
 }  // namespace wisp::platform

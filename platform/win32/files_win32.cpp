@@ -127,8 +127,4 @@ bool create_hard_link(const WString& link, const WString& target) {
     return CreateHardLinkW(wide(link), wide(target), nullptr) != 0;
 }
 
-bool set_environment(const WString& name, const WString* value) {
-    return SetEnvironmentVariableW(wide(name), value ? wide(*value) : nullptr) != 0;
-}
-
 }  // namespace wisp::platform

@@ -1,0 +1,71 @@
+// The standard-input reader on Windows: a thread reading a duplicate of the handle.
+#include <windows.h>
+
+#include "platform/std_input.h"
+
+namespace wisp::platform {
+
+namespace {
+
+struct Reader {
+    HANDLE input = nullptr;
+    CRITICAL_SECTION lock;
+    ByteString pending;
+    bool ended = false;
+};
+
+Reader* reader = nullptr;  // until a read finds the input ended
+
+DWORD WINAPI read_input(void* param) {
+    auto* r = static_cast<Reader*>(param);
+    char chunk[4096];
+    for (;;) {
+        DWORD got = 0;
+        BOOL ok = ReadFile(r->input, chunk, sizeof chunk, &got, nullptr);
+        EnterCriticalSection(&r->lock);
+        if (ok && got) r->pending.append(chunk, int32_t(got));
+        else r->ended = true;
+        bool done = r->ended;
+        LeaveCriticalSection(&r->lock);
+        if (done) return 0;
+    }
+}
+
+}  // namespace
+
+bool std_input_start() {
+    HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
+    if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) return false;
+    CloseHandle(h);
+    SetStdHandle(STD_INPUT_HANDLE, nullptr);
+    auto* r = new Reader;
+    r->input = copy;
+    InitializeCriticalSection(&r->lock);
+    HANDLE thread = CreateThread(nullptr, 0, read_input, r, 0, nullptr);
+    if (!thread) {
+        CloseHandle(copy);
+        DeleteCriticalSection(&r->lock);
+        delete r;
+        return false;
+    }
+    CloseHandle(thread);
+    reader = r;
+    return true;
+}
+
+StdInput std_input_take(ByteString& out, bool peek) {
+    if (!reader) return StdInput::Missing;
+    EnterCriticalSection(&reader->lock);
+    bool finished = reader->ended && reader->pending.empty();
+    out.append(reader->pending);
+    if (!peek) reader->pending.clear();
+    LeaveCriticalSection(&reader->lock);
+    if (!finished) return StdInput::Open;
+    CloseHandle(reader->input);  // the thread reads no more; the record stays, it may still unlock
+    reader = nullptr;
+    return StdInput::Ended;
+}
+
+}  // namespace wisp::platform
