@@ -43,6 +43,7 @@ enum FileAttribute : uint32_t {
     FA_ARCHIVE = 0x20,
     FA_NORMAL = 0x80,
     FA_TEMPORARY = 0x100,
+    FA_REPARSE_POINT = 0x400,  // a junction or symbolic link: walks do not descend into it
     FA_COMPRESSED = 0x800,
     FA_OFFLINE = 0x1000,
 };
@@ -93,7 +94,7 @@ private:
 bool find_entry(const WString& path, FindEntry& entry);
 
 bool create_directory(const WString& path);
-bool remove_directory(const WString& path);  // empty folders only
+bool remove_directory(const WString& path);  // empty folders only, or a folder link itself
 bool delete_file(const WString& path);
 // Copies a file, replacing an existing destination (CopyFileW with fail-if-exists false).
 bool copy_file(const WString& from, const WString& to);

@@ -77,10 +77,11 @@ uint32_t attributes_of(const struct stat& st, const std::string& name) {
 }
 
 bool stat_entry(const std::string& path, const std::string& name, FindEntry& e) {
-    struct stat st;
+    struct stat st, link;
     if (stat(path.c_str(), &st) != 0) return fail_errno();
     e.name = from_utf8(name);
     e.attributes = attributes_of(st, name);
+    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) e.attributes |= FA_REPARSE_POINT;
     e.size = S_ISDIR(st.st_mode) ? 0 : uint64_t(st.st_size);
     e.times[0] = file_time(st.st_mtim);
     e.times[1] = file_time(st.st_ctim);
@@ -245,7 +246,12 @@ bool find_entry(const WString& path, FindEntry& entry) {
 }
 
 bool create_directory(const WString& path) { return mkdir(native(path).c_str(), 0777) == 0 || fail_errno(); }
-bool remove_directory(const WString& path) { return rmdir(native(path).c_str()) == 0 || fail_errno(); }
+bool remove_directory(const WString& path) {
+    std::string p = native(path);
+    struct stat st;
+    if (lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return unlink(p.c_str()) == 0 || fail_errno();
+    return rmdir(p.c_str()) == 0 || fail_errno();
+}
 
 bool delete_file(const WString& path) {
     std::string p = native(path);
