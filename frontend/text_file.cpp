@@ -98,14 +98,16 @@ bool detect_encoding(TextFile& file) {
     } else if (!preset && got > 0) {
         Utf8Test test;
         Utf8Test::Result result = test.feed(b, size_t(got));
-        if (result == Utf8Test::Undecided && (file.openFlags & TF_FULL_SCAN) && got == kTextFileBufferSize) {
+        bool wholeFile = got < kTextFileBufferSize;
+        if (result == Utf8Test::Undecided && (file.openFlags & TF_FULL_SCAN) && !wholeFile) {
             while (result == Utf8Test::Undecided) {
                 got = platform::file_read(file.handle, b, kTextFileBufferSize);
                 if (got <= 0) break;
                 result = test.feed(b, size_t(got));
             }
+            wholeFile = true;
         }
-        if (result == Utf8Test::Undecided) result = test.finish();
+        if (result == Utf8Test::Undecided) result = test.finish(wholeFile);
         if (result == Utf8Test::Passed) file.encoding = ENC_UTF8;
     }
     return platform::file_seek(file.handle, saved, SeekOrigin::Begin) >= 0;

@@ -155,7 +155,10 @@ int32_t file_handle_write(ScriptRunner& runner, Args args, Variant& result) {
     FileSource target(runner, args[0], TF_APPEND);
     TextFile* file = target.file();
     if (!file || !(file->openFlags & kModeWrite)) {
-        set_call_extended(runner, int32_t(file ? uint32_t(platform::kErrorAccessDenied) : platform::last_error()));
+        uint32_t error = file               ? uint32_t(platform::kErrorAccessDenied)
+                         : target.by_path() ? platform::last_error()
+                                            : uint32_t(platform::kErrorInvalidHandle);
+        set_call_extended(runner, int32_t(error));
         result.set_int32(0);
         return kBuiltinDone;
     }
