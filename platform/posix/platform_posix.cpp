@@ -126,8 +126,9 @@ FileHandle file_open(const WString& path, FileAccess access) {
     }
     std::string p = native(path);
     struct stat st;
-    if (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        errno = EACCES;  // a folder, as Windows reports it
+    bool exists = stat(p.c_str(), &st) == 0;
+    if (exists && (S_ISDIR(st.st_mode) || (access != FileAccess::Read && !(st.st_mode & S_IWUSR)))) {
+        errno = EACCES;  // a folder, or a read-only file (even for the superuser), as Windows reports it
         note_errno();
         return kInvalidFile;
     }
