@@ -60,6 +60,8 @@ bool textfile_read_line(TextFile& file, WString& out);
 int64_t textfile_read_bytes(TextFile& file, void* dst, int64_t n);
 // New position, or -1 on failure.
 int64_t textfile_seek(TextFile& file, int64_t offset, platform::SeekOrigin origin);
+// 8-bit text of the file's encoding (UTF-8 or the ANSI code page) as UTF-16.
+void textfile_decode(const TextFile& file, const uint8_t* bytes, uint32_t n, WString& out);
 // Writes `text` in the file's encoding (ANSI for raw files); false on failure.
 bool textfile_write_text(TextFile& file, const WString& text);
 bool textfile_write_bytes(TextFile& file, const void* src, int64_t n);

@@ -104,8 +104,7 @@ int32_t file_handle_read_chars(ScriptRunner& runner, Args args, Variant& result)
         for (int32_t i = 0; i < text.length(); ++i)
             d[i] = big ? char16_t((b[2 * i] << 8) | b[2 * i + 1]) : char16_t(b[2 * i] | (b[2 * i + 1] << 8));
     } else {
-        uint32_t codePage = file->encoding == ENC_UTF8 ? platform::kCodePageUtf8 : platform::kCodePageAnsi;
-        text = platform::decode_code_page(codePage, bytes.c_str(), bytes.length());
+        textfile_decode(*file, reinterpret_cast<const uint8_t*>(bytes.c_str()), uint32_t(bytes.length()), text);
     }
     result.set_text(std::move(text));
     set_call_extended(runner, int32_t(got / unit));
