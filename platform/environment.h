@@ -1,7 +1,7 @@
 // Changing this process's environment and telling other programs about it (reading is in platform.h).
 #pragma once
 
-#include "values/wstring.h"
+#include "base/wstring.h"
 
 namespace wisp::platform {
 

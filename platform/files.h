@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/platform.h"
-#include "values/wstring.h"
+#include "base/wstring.h"
 
 namespace wisp::platform {
 

@@ -2,7 +2,7 @@
 // writer of the same format (sections in brackets, key=value lines, keys without regard to case).
 #pragma once
 
-#include "values/wstring.h"
+#include "base/wstring.h"
 
 namespace wisp::platform {
 

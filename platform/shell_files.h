@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "values/wstring.h"
+#include "base/wstring.h"
 
 namespace wisp::platform {
 

@@ -1,7 +1,7 @@
 // This program's standard input, collected by a reading thread from start-up on.
 #pragma once
 
-#include "values/wstring.h"
+#include "base/wstring.h"
 
 namespace wisp::platform {
 

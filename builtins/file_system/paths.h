@@ -1,7 +1,7 @@
 // Path pieces shared by the file and file-system built-ins: normalising, splitting, folder trees.
 #pragma once
 
-#include "values/wstring.h"
+#include "base/wstring.h"
 
 namespace wisp {
 
