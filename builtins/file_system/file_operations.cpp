@@ -1,6 +1,8 @@
 // Copying, moving and deleting files by wildcard pattern, links, and the existence test.
 #include "builtins/file_system/file_system_handlers.h"
 #include "builtins/file_system/paths.h"
+#include "engine/script_runner.h"
+#include "frontend/container.h"
 #include "platform/shell_files.h"
 
 namespace wisp {
@@ -139,9 +141,55 @@ int32_t path_exists(ScriptRunner&, Args args, Variant& result) {
     return kBuiltinDone;
 }
 
-// Unpacking needs the compiled-script container, which this build does not have yet.
-int32_t file_install(ScriptRunner&, Args, Variant& result) {
+// Writes an entry's bytes to a new file with its times; a failed write leaves no file behind.
+bool write_entry(const WString& path, const std::vector<uint8_t>& data, uint64_t created, uint64_t modified) {
+    platform::FileHandle h = platform::file_open(path, platform::FileAccess::ReadWriteCreate);
+    if (h == platform::kInvalidFile) return false;
+    bool ok = platform::file_write(h, data.data(), int64_t(data.size())) == int64_t(data.size());
+    platform::file_close(h);
+    if (!ok) {
+        platform::delete_file(path);
+        return false;
+    }
+    if (created) platform::set_file_time(path, platform::FileTimeKind::Created, created);
+    if (modified) platform::set_file_time(path, platform::FileTimeKind::Modified, modified);
+    return true;
+}
+
+// From source, a copy of the script's own file (a bare name is taken from the script's folder);
+// from a compiled script, the named entry of its container.
+int32_t file_install(ScriptRunner& runner, Args args, Variant& result) {
     result.set_int32(0);
+    const RunHost& host = *runner.host;
+    WString source = args[0].text(), dest = args[1].text();
+    bool overwrite = args.size() > 2 && (args[2].to_int32() & kOverwrite);
+    bool endsWithSeparator = !dest.empty() && platform::is_path_separator(dest.back());
+    if (host.launchMode == LAUNCH_SOURCE_FILE || host.launchMode == LAUNCH_INLINE_TEXT) {
+        if (last_separator(source) < 0) source = join_path(host.scriptFolder, source);
+        if (platform::is_directory(dest) && !endsWithSeparator) return kBuiltinDone;
+        Variant copyArgs[3] = {Variant::from_text(source), Variant::from_text(dest), Variant::from_int32(kOverwrite)};
+        return file_copy(runner, copyArgs, result);
+    }
+    container::Container box;
+    std::vector<uint8_t> data;
+    uint64_t created = 0, modified = 0;
+    int32_t code = box.open(host.scriptPath);
+    if (code == 0) code = box.read_entry(source, data, created, modified);
+    if (code != 0) {
+        set_call_extended(runner, code);
+        return kBuiltinDone;
+    }
+    if (endsWithSeparator || platform::is_directory(dest)) dest = join_path(dest, name_part(source));
+    if (platform::file_attributes(dest) != platform::kInvalidAttributes &&
+        (!overwrite || !platform::delete_file(dest))) {
+        set_call_extended(runner, int32_t(overwrite ? platform::last_error() : uint32_t(platform::kErrorFileExists)));
+        return kBuiltinDone;
+    }
+    if (!write_entry(dest, data, created, modified)) {
+        set_call_extended(runner, int32_t(platform::last_error()));
+        return kBuiltinDone;
+    }
+    result.set_int32(1);
     return kBuiltinDone;
 }
 

@@ -1,5 +1,5 @@
 // File and search handles: 10,000 open and close cycles leave the process's handle count and
-// memory where they were.
+// memory where they were. Installing a file from the container of a compiled script.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -16,6 +16,7 @@
 
 #include "builtins/api.h"
 #include "engine/script_runner.h"
+#include "frontend/container.h"
 #include "temp_folder.h"
 
 namespace wisp {
@@ -82,6 +83,34 @@ TEST(FileHandles, TenThousandCyclesStayFlat) {
     EXPECT_LE(open_handles(), handles + 2);
     EXPECT_LT(memory_in_use() - memory, 1 << 20);
     runner.teardown();
+}
+
+// A compiled script's install call writes the container's entry, replacing a file only with
+// the overwrite flag; an entry the container lacks reports its code.
+TEST(FileInstall, ExtractsTheContainersEntry) {
+    testing_support::TempFolder folder;
+    container::Entry entry;
+    entry.name = WString(u"data.bin");
+    entry.data = {0, 1, 2, 255};
+    std::vector<uint8_t> bytes = container::build_container({entry});
+    WString box = folder.write("program.exe", std::string(bytes.begin(), bytes.end()));
+    folder.write("out/keep.txt", "");
+    ScriptRunner runner;
+    runner.host->launchMode = LAUNCH_NAMED_FILE;
+    runner.host->scriptPath = box;
+    auto install = [&](const WString& dest, int32_t flags) {
+        return call(runner, BuiltinRole::file_install,
+                    {Variant::from_text(WString(u"data.bin")), Variant::from_text(dest), Variant::from_int32(flags)})
+            .to_int32();
+    };
+    EXPECT_EQ(install(folder.path("out"), 0), 1);  // a folder takes the entry's name
+    EXPECT_EQ(folder.read("out/data.bin"), std::string("\0\1\2\xFF", 4));
+    EXPECT_EQ(install(folder.path("out/data.bin"), 0), 0);
+    EXPECT_EQ(install(folder.path("out/data.bin"), 1), 1);
+    EXPECT_EQ(call(runner, BuiltinRole::file_install,
+                   {Variant::from_text(WString(u"missing.bin")), Variant::from_text(folder.path("out"))})
+                  .to_int32(),
+              0);
 }
 
 }  // namespace
