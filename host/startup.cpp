@@ -94,6 +94,7 @@ int32_t load_and_run(StartupState& state, const WString& commandLineTail, const 
         } else if (host_platform::create_main_window()) {
             ScriptRunner& runner = main_runner();
             runner.host = &state;
+            runner.options.consoleUtf8 = state.consoleUtf8;
             state.closeMainWindow = host_platform::destroy_main_window;
             exitCode = run_script(image, runner);
         }
