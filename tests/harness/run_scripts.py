@@ -18,6 +18,7 @@ A test is a script whose expectations are whole-line comments inside it:
     ; portable              also run under wisp-host (the native build), not only under Wine.
     ; args: A B "C D"       arguments after the script (shell-like quoting; "" is an empty one).
     ; timeout: S            seconds before the run counts as hung (default 30).
+    ; switches: S...        switches after the console-errors switch (e.g. /utf8).
     ; stdin: TEXT           a line of standard input (UTF-8, ended by LF); without any, standard
                             input is the null device.
     ; encodings: E...       run copies of the script saved in these encodings instead of the
@@ -54,7 +55,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
-DIRECTIVE = re.compile(r"^\s*;\s*(expect|expect-exit|expect-error|expect-error-in|args|timeout|stdin|encodings):(.*)$")
+DIRECTIVE = re.compile(r"^\s*;\s*(expect|expect-exit|expect-error|expect-error-in|args|switches|timeout|stdin|encodings):(.*)$")
 PORTABLE = re.compile(r"^\s*;\s*portable\s*$")
 LOOKS_LIKE_DIRECTIVE = re.compile(r"^\s*;\s*expect[\w-]*:")
 REPORT = re.compile(r"^(?P<path>.+)\((?P<line>\d+)(?:,(?P<col>\d+))?\): error (?P<num>\d+): ")
@@ -84,6 +85,7 @@ class Expectation:
     args: list = field(default_factory=list)
     timeout: float = DEFAULT_TIMEOUT
     stdin: bytes | None = None
+    switches: list = field(default_factory=list)
     encodings: list = field(default_factory=list)
 
     def expected_exit(self):
@@ -151,6 +153,8 @@ def parse_expectations(text, where):
                 e.args = shlex.split(value)
             elif key == "timeout":
                 e.timeout = float(value)
+            elif key == "switches":
+                e.switches = value.split()
             elif key == "stdin":
                 e.stdin = (e.stdin or b"") + (value[1:] if value.startswith(" ") else value).encode("utf-8") + b"\n"
             elif key == "encodings":
@@ -241,10 +245,10 @@ class Runner:
         exit_file.unlink(missing_ok=True)
         if self.kind == "wine":
             cmd = ["wine", str(self.launcher), str(int(e.timeout * 1000)), wine_path(exit_file),
-                   wine_path(self.binary), "/console", wine_path(test.script)] + e.args
+                   wine_path(self.binary), "/console"] + e.switches + [wine_path(test.script)] + e.args
             env = None
         else:
-            cmd = [str(self.binary), "/console", str(test.script.resolve())] + e.args
+            cmd = [str(self.binary), "/console"] + e.switches + [str(test.script.resolve())] + e.args
             env = dict(os.environ, ASAN_OPTIONS="detect_leaks=1:exitcode=86",
                        UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=87")
         stdin = subprocess.DEVNULL
