@@ -2,12 +2,12 @@
 #include <windows.h>
 
 #include "platform/environment.h"
+#include "platform/win32/win32_raii.h"
 
 namespace wisp::platform {
 
 bool set_environment(const WString& name, const WString* value) {
-    return SetEnvironmentVariableW(reinterpret_cast<const wchar_t*>(name.c_str()),
-                                   value ? reinterpret_cast<const wchar_t*>(value->c_str()) : nullptr) != 0;
+    return SetEnvironmentVariableW(win32::wide(name), value ? win32::wide(*value) : nullptr) != 0;
 }
 
 bool broadcast_environment_change() {

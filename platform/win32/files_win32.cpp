@@ -2,11 +2,12 @@
 #include <windows.h>
 
 #include "platform/files.h"
+#include "platform/win32/win32_raii.h"
 
 namespace wisp::platform {
 
 namespace {
-const wchar_t* wide(const WString& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+using win32::wide;
 
 uint64_t join(const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
 FILETIME split(uint64_t t) { return FILETIME{DWORD(t & 0xFFFFFFFFu), DWORD(t >> 32)}; }
@@ -36,14 +37,14 @@ bool set_file_attributes(const WString& path, uint32_t attributes) {
 }
 
 bool set_file_time(const WString& path, FileTimeKind kind, uint64_t time) {
-    HANDLE h = CreateFileW(wide(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    win32::ScopedFile h(CreateFileW(wide(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h) return false;
     FILETIME t = split(time);
-    BOOL ok = SetFileTime(h, kind == FileTimeKind::Created ? &t : nullptr, kind == FileTimeKind::Accessed ? &t : nullptr,
-                          kind == FileTimeKind::Modified ? &t : nullptr);
+    BOOL ok = SetFileTime(h.get(), kind == FileTimeKind::Created ? &t : nullptr,
+                          kind == FileTimeKind::Accessed ? &t : nullptr, kind == FileTimeKind::Modified ? &t : nullptr);
     DWORD error = GetLastError();
-    CloseHandle(h);
+    h.reset();
     SetLastError(error);
     return ok != 0;
 }
@@ -78,7 +79,7 @@ bool file_time_to_local(uint64_t time, CalendarTime& c) {
 }
 
 struct FileSearch::State {
-    HANDLE handle = INVALID_HANDLE_VALUE;
+    win32::ScopedFind handle;
 };
 
 FileSearch::FileSearch() = default;
@@ -87,33 +88,28 @@ FileSearch::~FileSearch() { close(); }
 bool FileSearch::first(const WString& pattern, FindEntry& entry) {
     close();
     WIN32_FIND_DATAW d;
-    HANDLE h = FindFirstFileW(wide(pattern), &d);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    win32::ScopedFind h(FindFirstFileW(wide(pattern), &d));
+    if (!h) return false;
     state_ = std::make_unique<State>();
-    state_->handle = h;
+    state_->handle = std::move(h);
     fill_entry(d, entry);
     return true;
 }
 
 bool FileSearch::next(FindEntry& entry) {
     WIN32_FIND_DATAW d;
-    if (!state_ || !FindNextFileW(state_->handle, &d)) return false;
+    if (!state_ || !FindNextFileW(state_->handle.get(), &d)) return false;
     fill_entry(d, entry);
     return true;
 }
 
-void FileSearch::close() {
-    if (state_ && state_->handle != INVALID_HANDLE_VALUE) FindClose(state_->handle);
-    state_.reset();
-}
+void FileSearch::close() { state_.reset(); }
 
 bool FileSearch::is_open() const { return state_ != nullptr; }
 
 bool find_entry(const WString& path, FindEntry& entry) {
     WIN32_FIND_DATAW d;
-    HANDLE h = FindFirstFileW(wide(path), &d);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    FindClose(h);
+    if (!win32::ScopedFind(FindFirstFileW(wide(path), &d))) return false;
     fill_entry(d, entry);
     return true;
 }

@@ -2,11 +2,12 @@
 #include <windows.h>
 
 #include "platform/settings_file.h"
+#include "platform/win32/win32_raii.h"
 
 namespace wisp::platform {
 
 namespace {
-const wchar_t* wide(const WString& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+using win32::wide;
 
 // Calls `get(buffer, size)` with a buffer that grows until the data fits with room to spare
 // (the profile functions return size - 2 when they cut the data).

@@ -11,24 +11,14 @@
 #include <vector>
 
 #include "platform/shell_files.h"
+#include "platform/win32/win32_raii.h"
 
 namespace wisp::platform {
 
 namespace {
-const wchar_t* wide(const WString& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
-WString text(const wchar_t* s) { return WString(reinterpret_cast<const char16_t*>(s)); }
-
-// Owns one COM interface pointer.
-template <typename T>
-struct ComRef {
-    T* p = nullptr;
-    ComRef() = default;
-    ComRef(const ComRef&) = delete;
-    ComRef& operator=(const ComRef&) = delete;
-    ~ComRef() { if (p) p->Release(); }
-    T* operator->() const { return p; }
-    void** out() { return reinterpret_cast<void**>(&p); }
-};
+using win32::ComPtr;
+using win32::wide;
+WString text(const wchar_t* s) { return win32::from_wide(s); }
 
 // COM for the span of one call.
 struct ComScope {
@@ -40,11 +30,6 @@ struct ComScope {
 struct ItemList {
     LPITEMIDLIST p = nullptr;
     ~ItemList() { if (p) CoTaskMemFree(p); }
-};
-
-struct FileHandleRef {
-    HANDLE h;
-    ~FileHandleRef() { if (h != INVALID_HANDLE_VALUE) CloseHandle(h); }
 };
 
 // The version resource of a file, or empty.
@@ -69,8 +54,8 @@ bool short_path_name(const WString& path, WString& out) {
 
 bool shell_long_path_name(const WString& path, WString& out) {
     ComScope com;
-    ComRef<IShellFolder> desktop;
-    if (FAILED(SHGetDesktopFolder(&desktop.p))) return false;
+    ComPtr<IShellFolder> desktop;
+    if (FAILED(SHGetDesktopFolder(desktop.out()))) return false;
     ItemList items;
     WString copy = path;  // ParseDisplayName takes a writable text
     if (FAILED(desktop->ParseDisplayName(nullptr, nullptr, reinterpret_cast<wchar_t*>(copy.mutable_data()), nullptr,
@@ -119,8 +104,8 @@ bool file_version_text(const WString& path, const WString& field, WString& out) 
 
 bool shortcut_create(const WString& link, const ShortcutData& d, uint32_t given) {
     ComScope com;
-    ComRef<IShellLinkW> shell;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, shell.out())))
+    ComPtr<IShellLinkW> shell;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, shell.out_void())))
         return false;
     shell->SetPath(wide(d.target));
     if (given & 1) shell->SetWorkingDirectory(wide(d.folder));
@@ -130,16 +115,16 @@ bool shortcut_create(const WString& link, const ShortcutData& d, uint32_t given)
     if (given & 16) shell->SetHotkey(d.hotkey);
     if (given & 32) shell->SetIconLocation(wide(d.iconFile), d.iconIndex);
     if (given & 64) shell->SetShowCmd(d.showState);
-    ComRef<IPersistFile> file;
-    return SUCCEEDED(shell->QueryInterface(IID_IPersistFile, file.out())) && SUCCEEDED(file->Save(wide(link), TRUE));
+    ComPtr<IPersistFile> file;
+    return SUCCEEDED(shell->QueryInterface(IID_IPersistFile, file.out_void())) && SUCCEEDED(file->Save(wide(link), TRUE));
 }
 
 bool shortcut_read(const WString& link, ShortcutData& d) {
     ComScope com;
-    ComRef<IShellLinkW> shell;
-    ComRef<IPersistFile> file;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, shell.out())) ||
-        FAILED(shell->QueryInterface(IID_IPersistFile, file.out())) || FAILED(file->Load(wide(link), STGM_READ)))
+    ComPtr<IShellLinkW> shell;
+    ComPtr<IPersistFile> file;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, shell.out_void())) ||
+        FAILED(shell->QueryInterface(IID_IPersistFile, file.out_void())) || FAILED(file->Load(wide(link), STGM_READ)))
         return false;
     wchar_t buf[MAX_PATH * 2];
     auto take = [&](HRESULT hr, WString& out) { out = SUCCEEDED(hr) ? text(buf) : WString(); buf[0] = 0; };
@@ -178,11 +163,11 @@ bool create_junction(const WString& link, const WString& target) {
     put16(12, uint16_t(nameBytes + 2));     // print name offset
     put16(14, 0);                           // print name length
     std::memcpy(&data[16], name.c_str(), nameBytes);
-    FileHandleRef h{CreateFileW(wide(link), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
-    if (h.h == INVALID_HANDLE_VALUE) return false;
+    win32::ScopedFile h(CreateFileW(wide(link), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h) return false;
     DWORD returned = 0;
-    return DeviceIoControl(h.h, FSCTL_SET_REPARSE_POINT, data.data(), DWORD(data.size()), nullptr, 0, &returned,
+    return DeviceIoControl(h.get(), FSCTL_SET_REPARSE_POINT, data.data(), DWORD(data.size()), nullptr, 0, &returned,
                            nullptr) != 0;
 }
 

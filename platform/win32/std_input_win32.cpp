@@ -2,13 +2,14 @@
 #include <windows.h>
 
 #include "platform/std_input.h"
+#include "platform/win32/win32_raii.h"
 
 namespace wisp::platform {
 
 namespace {
 
 struct Reader {
-    HANDLE input = nullptr;
+    win32::ScopedHandle input;
     CRITICAL_SECTION lock;
     ByteString pending;
     bool ended = false;
@@ -21,7 +22,7 @@ DWORD WINAPI read_input(void* param) {
     char chunk[4096];
     for (;;) {
         DWORD got = 0;
-        BOOL ok = ReadFile(r->input, chunk, sizeof chunk, &got, nullptr);
+        BOOL ok = ReadFile(r->input.get(), chunk, sizeof chunk, &got, nullptr);
         EnterCriticalSection(&r->lock);
         if (ok && got) r->pending.append(chunk, int32_t(got));
         else r->ended = true;
@@ -36,21 +37,20 @@ DWORD WINAPI read_input(void* param) {
 bool std_input_start() {
     HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
     if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
-    HANDLE copy = nullptr;
-    if (!DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) return false;
-    CloseHandle(h);
+    win32::ScopedHandle copy;
+    if (!DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), copy.out(), 0, FALSE, DUPLICATE_SAME_ACCESS))
+        return false;
+    CloseHandle(h);  // the system's own handle: only the reader's copy stays open
     SetStdHandle(STD_INPUT_HANDLE, nullptr);
     auto* r = new Reader;
-    r->input = copy;
+    r->input = std::move(copy);
     InitializeCriticalSection(&r->lock);
-    HANDLE thread = CreateThread(nullptr, 0, read_input, r, 0, nullptr);
+    win32::ScopedHandle thread(CreateThread(nullptr, 0, read_input, r, 0, nullptr));
     if (!thread) {
-        CloseHandle(copy);
         DeleteCriticalSection(&r->lock);
         delete r;
         return false;
     }
-    CloseHandle(thread);
     reader = r;
     return true;
 }
@@ -63,7 +63,7 @@ StdInput std_input_take(ByteString& out, bool peek) {
     if (!peek) reader->pending.clear();
     LeaveCriticalSection(&reader->lock);
     if (!finished) return StdInput::Open;
-    CloseHandle(reader->input);  // the thread reads no more; the record stays, it may still unlock
+    reader->input.reset();  // the thread reads no more; the record stays, it may still unlock
     reader = nullptr;
     return StdInput::Ended;
 }
