@@ -2,13 +2,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#ifdef _WIN32
-#include <windows.h>
-#define PROCESS_ID ((unsigned)GetCurrentProcessId())
-#else
-#include <unistd.h>
-#define PROCESS_ID ((unsigned)getpid())
-#endif
+
+#include "temp_file.h"
 
 #ifndef SIZE
 #define SIZE 50
@@ -18,9 +13,8 @@ static volatile int size = SIZE;
 
 int main(void) {
     int n = size;
-    const char* dir = getenv("TEMP");
     char path[512];
-    snprintf(path, sizeof path, "%s/wisp_bench_readall_c_%u.txt", dir ? dir : "/tmp", PROCESS_ID);
+    temp_file_path(path, sizeof path, "readall");
     static const char line[] = "00000001 the quick brown fox jumps \xC3\xA9 over\n";
     size_t lineLen = sizeof line - 1, pieceLen = lineLen * 24966;
     char* piece = malloc(pieceLen);

@@ -5,7 +5,7 @@
 
 #include "platform/environment.h"
 #include "platform/files.h"
-#include "platform/posix/errno_map.h"
+#include "platform/posix/posix_common.h"
 
 namespace wisp::platform {
 

@@ -1,6 +1,6 @@
 // File-system services on POSIX (wisp-host): libc calls, errno mapped to the Windows codes.
 #include "platform/files.h"
-#include "platform/posix/errno_map.h"
+#include "platform/posix/posix_common.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -40,13 +40,6 @@ uint32_t last_error() { return lastError; }
 void set_last_error(uint32_t code) { lastError = code; }
 
 namespace {
-
-std::string native(const WString& path) {
-    std::string s = to_utf8(path);
-    for (char& c : s)
-        if (c == '\\') c = '/';
-    return s;
-}
 
 bool fail_errno() {
     lastError = system_error_from_errno(errno);
@@ -123,7 +116,7 @@ void split_pattern(const std::string& pattern, std::string& folder, std::string&
 bool file_flush(FileHandle h) { return fsync(int(h)) == 0 || fail_errno(); }
 
 uint32_t file_attributes(const WString& path) {
-    std::string p = native(path);
+    std::string p = native_path(path);
     struct stat st;
     if (stat(p.c_str(), &st) != 0) {
         fail_errno();
@@ -134,7 +127,7 @@ uint32_t file_attributes(const WString& path) {
 }
 
 bool set_file_attributes(const WString& path, uint32_t attributes) {
-    std::string p = native(path);
+    std::string p = native_path(path);
     struct stat st;
     if (stat(p.c_str(), &st) != 0) return fail_errno();
     uint32_t kept = FA_READONLY | FA_ARCHIVE | FA_NORMAL | FA_DIRECTORY;
@@ -148,7 +141,7 @@ bool set_file_time(const WString& path, FileTimeKind kind, uint64_t time) {
     if (kind == FileTimeKind::Created) return fail_with(kErrorNotSupported);
     timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
     times[kind == FileTimeKind::Accessed ? 0 : 1] = unix_time(time);
-    return utimensat(AT_FDCWD, native(path).c_str(), times, 0) == 0 || fail_errno();
+    return utimensat(AT_FDCWD, native_path(path).c_str(), times, 0) == 0 || fail_errno();
 }
 
 CalendarTime local_now() {
@@ -199,7 +192,7 @@ FileSearch::~FileSearch() { close(); }
 bool FileSearch::first(const WString& pattern, FindEntry& entry) {
     close();
     auto s = std::make_unique<State>();
-    split_pattern(native(pattern), s->folder, s->pattern);
+    split_pattern(native_path(pattern), s->folder, s->pattern);
     if (s->pattern.find_first_of("*?") == std::string::npos) {
         // An exact name: one entry at most, no folder listing.
         if (!stat_entry(s->folder + "/" + s->pattern, s->pattern, entry)) return false;
@@ -241,20 +234,20 @@ bool FileSearch::is_open() const { return state_ != nullptr; }
 
 bool find_entry(const WString& path, FindEntry& entry) {
     std::string folder, name;
-    split_pattern(native(path), folder, name);
+    split_pattern(native_path(path), folder, name);
     return stat_entry(folder + "/" + name, name, entry);
 }
 
-bool create_directory(const WString& path) { return mkdir(native(path).c_str(), 0777) == 0 || fail_errno(); }
+bool create_directory(const WString& path) { return mkdir(native_path(path).c_str(), 0777) == 0 || fail_errno(); }
 bool remove_directory(const WString& path) {
-    std::string p = native(path);
+    std::string p = native_path(path);
     struct stat st;
     if (lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return unlink(p.c_str()) == 0 || fail_errno();
     return rmdir(p.c_str()) == 0 || fail_errno();
 }
 
 bool delete_file(const WString& path) {
-    std::string p = native(path);
+    std::string p = native_path(path);
     struct stat st;
     if (stat(p.c_str(), &st) != 0) return fail_errno();
     if (S_ISDIR(st.st_mode)) return fail_with(kErrorAccessDenied);
@@ -265,7 +258,7 @@ bool delete_file(const WString& path) {
 bool copy_file(const WString& from, const WString& to) {
     FileHandle in = file_open(from, FileAccess::Read);
     if (in == kInvalidFile) return fail_errno();
-    std::string dest = native(to);
+    std::string dest = native_path(to);
     struct stat st;
     if (stat(dest.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) {
         file_close(in);
@@ -295,14 +288,14 @@ bool copy_file(const WString& from, const WString& to) {
 }
 
 bool move_file(const WString& from, const WString& to) {
-    std::string a = native(from), b = native(to);
+    std::string a = native_path(from), b = native_path(to);
     struct stat st;
     if (lstat(b.c_str(), &st) == 0) return fail_with(kErrorAlreadyExists);
     return rename(a.c_str(), b.c_str()) == 0 || fail_errno();
 }
 
 bool create_hard_link(const WString& link, const WString& target) {
-    return ::link(native(target).c_str(), native(link).c_str()) == 0 || fail_errno();
+    return ::link(native_path(target).c_str(), native_path(link).c_str()) == 0 || fail_errno();
 }
 
 }  // namespace wisp::platform

@@ -1,6 +1,6 @@
 // The platform seam on POSIX (wisp-host): files, text, clock and console through libc.
 #include "platform/platform.h"
-#include "platform/posix/errno_map.h"
+#include "platform/posix/posix_common.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -20,13 +20,7 @@
 namespace wisp::platform {
 
 namespace {
-std::string native(const WString& path) {
-    std::string s = to_utf8(path);
-    for (char& c : s)
-        if (c == '\\') c = '/';
-    return s;
-}
-WString from_native(const std::string& s) {
+WString from_native_path(const std::string& s) {
     WString w = from_utf8(s);
     char16_t* d = w.mutable_data();
     for (int32_t i = 0; i < w.length(); ++i)
@@ -77,6 +71,13 @@ bool to_wide_chars(const char16_t* s, int32_t n, std::wstring& out) {
 }
 }  // namespace
 
+std::string native_path(const WString& path) {
+    std::string s = to_utf8(path);
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    return s;
+}
+
 void upper_case(char16_t* s, int32_t n) { for (int32_t i = 0; i < n; ++i) s[i] = map_case(s[i], true); }
 void lower_case(char16_t* s, int32_t n) { for (int32_t i = 0; i < n; ++i) s[i] = map_case(s[i], false); }
 
@@ -124,7 +125,7 @@ FileHandle file_open(const WString& path, FileAccess access) {
         case FileAccess::ReadWriteAlways: flags = O_RDWR | O_CREAT; break;
         case FileAccess::ReadWriteCreate: flags = O_RDWR | O_CREAT | O_TRUNC; break;
     }
-    std::string p = native(path);
+    std::string p = native_path(path);
     struct stat st;
     bool exists = stat(p.c_str(), &st) == 0;
     if (exists && (S_ISDIR(st.st_mode) || (access != FileAccess::Read && !(st.st_mode & S_IWUSR)))) {
@@ -181,18 +182,18 @@ void file_close(FileHandle h) {
 
 bool is_directory(const WString& path) {
     struct stat st;
-    return stat(native(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return stat(native_path(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool file_exists(const WString& path) {
     struct stat st;
-    return stat(native(path).c_str(), &st) == 0;
+    return stat(native_path(path).c_str(), &st) == 0;
 }
 
 bool is_path_separator(char16_t c) { return c == u'\\' || c == u'/'; }
 
 WString full_path(const WString& path) {
-    std::string p = native(path);
+    std::string p = native_path(path);
     if (p.empty()) return path;
     if (p[0] != '/') {
         char cwd[PATH_MAX];
@@ -215,24 +216,24 @@ WString full_path(const WString& path) {
         i = j + 1;
     }
     if (p.back() == '/' && !out.empty()) out += "/";
-    return from_native(out.empty() ? "/" : out);
+    return from_native_path(out.empty() ? "/" : out);
 }
 
 WString long_path(const WString& path) { return path; }
 
 WString current_directory() {
     char cwd[PATH_MAX];
-    return getcwd(cwd, sizeof cwd) ? from_native(cwd) : WString();
+    return getcwd(cwd, sizeof cwd) ? from_native_path(cwd) : WString();
 }
 
-bool set_current_directory(const WString& path) { return chdir(native(path).c_str()) == 0; }
+bool set_current_directory(const WString& path) { return chdir(native_path(path).c_str()) == 0; }
 
 WString executable_path() {
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return WString();
     buf[n] = 0;
-    return from_native(buf);
+    return from_native_path(buf);
 }
 
 bool get_environment(const WString& name, WString& value) {

@@ -14,9 +14,10 @@ struct Reader {
     pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
     ByteString pending;
     bool ended = false;
+    bool released = false;  // the end was reported: the input is closed
 };
 
-Reader* reader = nullptr;  // until a read finds the input ended
+Reader* reader = nullptr;  // kept after the end (the thread may still be unlocking it)
 
 void* read_input(void* param) {
     auto* r = static_cast<Reader*>(param);
@@ -52,7 +53,7 @@ bool std_input_start() {
 }
 
 StdInput std_input_take(ByteString& out, bool peek) {
-    if (!reader) return StdInput::Missing;
+    if (!reader || reader->released) return StdInput::Missing;
     pthread_mutex_lock(&reader->lock);
     bool finished = reader->ended && reader->pending.empty();
     out.append(reader->pending);
@@ -60,7 +61,7 @@ StdInput std_input_take(ByteString& out, bool peek) {
     pthread_mutex_unlock(&reader->lock);
     if (!finished) return StdInput::Open;
     close(reader->input);  // the thread reads no more; the record stays, it may still unlock
-    reader = nullptr;
+    reader->released = true;
     return StdInput::Ended;
 }
 

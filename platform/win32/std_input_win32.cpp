@@ -13,9 +13,10 @@ struct Reader {
     CRITICAL_SECTION lock;
     ByteString pending;
     bool ended = false;
+    bool released = false;  // the end was reported: the input is closed
 };
 
-Reader* reader = nullptr;  // until a read finds the input ended
+Reader* reader = nullptr;  // kept after the end (the thread may still be unlocking it)
 
 DWORD WINAPI read_input(void* param) {
     auto* r = static_cast<Reader*>(param);
@@ -56,7 +57,7 @@ bool std_input_start() {
 }
 
 StdInput std_input_take(ByteString& out, bool peek) {
-    if (!reader) return StdInput::Missing;
+    if (!reader || reader->released) return StdInput::Missing;
     EnterCriticalSection(&reader->lock);
     bool finished = reader->ended && reader->pending.empty();
     out.append(reader->pending);
@@ -64,7 +65,7 @@ StdInput std_input_take(ByteString& out, bool peek) {
     LeaveCriticalSection(&reader->lock);
     if (!finished) return StdInput::Open;
     reader->input.reset();  // the thread reads no more; the record stays, it may still unlock
-    reader = nullptr;
+    reader->released = true;
     return StdInput::Ended;
 }
 

@@ -81,7 +81,9 @@ TEST(FileHandles, TenThousandCyclesStayFlat) {
         if (HasFatalFailure()) return;
     }
     EXPECT_LE(open_handles(), handles + 2);
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer holds freed memory back on purpose
     EXPECT_LT(memory_in_use() - memory, 1 << 20);
+#endif
     runner.teardown();
 }
 
