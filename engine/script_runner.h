@@ -80,6 +80,7 @@ struct RunOptions {
     bool expandEnvironment = false;  // %NAME% in texts
     bool expandVariables = false;    // $NAME$ and @NAME@ in texts
     int32_t windowDelay = 250;
+    bool consoleUtf8 = false;  // console output and input in UTF-8 instead of the ANSI code page
 };
 
 class Variables;  // engine/variables.h: global, local and static tables and scopes

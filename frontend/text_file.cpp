@@ -98,14 +98,16 @@ bool detect_encoding(TextFile& file) {
     } else if (!preset && got > 0) {
         Utf8Test test;
         Utf8Test::Result result = test.feed(b, size_t(got));
-        if (result == Utf8Test::Undecided && (file.openFlags & TF_FULL_SCAN) && got == kTextFileBufferSize) {
+        bool wholeFile = got < kTextFileBufferSize;
+        if (result == Utf8Test::Undecided && (file.openFlags & TF_FULL_SCAN) && !wholeFile) {
             while (result == Utf8Test::Undecided) {
                 got = platform::file_read(file.handle, b, kTextFileBufferSize);
                 if (got <= 0) break;
                 result = test.feed(b, size_t(got));
             }
+            wholeFile = true;
         }
-        if (result == Utf8Test::Undecided) result = test.finish();
+        if (result == Utf8Test::Undecided) result = test.finish(wholeFile);
         if (result == Utf8Test::Passed) file.encoding = ENC_UTF8;
     }
     return platform::file_seek(file.handle, saved, SeekOrigin::Begin) >= 0;
@@ -184,10 +186,116 @@ bool textfile_open(TextFile& file, uint32_t flags, const WString& path) {
     return true;
 }
 
+namespace {
+
+// Decodes well-formed UTF-8 (every decoder agrees there); false at the first ill-formed
+// sequence, which is left to the system's converter.
+bool decode_valid_utf8(const uint8_t* p, uint32_t n, WString& out) {
+    out.resize(int32_t(n));
+    char16_t* d = out.mutable_data();
+    char16_t* start = d;
+    const uint8_t* end = p + n;
+    while (p < end) {
+        uint32_t c = *p;
+        if (c < 0x80) {
+            do *d++ = char16_t(*p++);
+            while (p < end && *p < 0x80);
+            continue;
+        }
+        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+        if (c < 0xC2 || c > 0xF4 || end - p <= extra) return false;
+        uint32_t cp = c & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) {
+            if ((p[k] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (p[k] & 0x3F);
+        }
+        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            *d++ = char16_t(0xD800 + (cp >> 10));
+            *d++ = char16_t(0xDC00 + (cp & 0x3FF));
+        } else {
+            *d++ = char16_t(cp);
+        }
+        p += extra + 1;
+    }
+    out.resize(int32_t(d - start));
+    return true;
+}
+
+// Encodes UTF-16 without lone surrogates (every encoder agrees there); false at the first
+// lone surrogate, which is left to the system's converter.
+bool encode_valid_utf8(const char16_t* s, int32_t n, ByteString& out) {
+    if (n > (INT32_MAX - 16) / 3) return false;
+    out.resize(n * 3);
+    auto* d = reinterpret_cast<uint8_t*>(out.mutable_data());
+    uint8_t* start = d;
+    for (int32_t i = 0; i < n; ++i) {
+        uint32_t c = s[i];
+        if (c < 0x80) {
+            *d++ = uint8_t(c);
+        } else if (c < 0x800) {
+            *d++ = uint8_t(0xC0 | (c >> 6));
+            *d++ = uint8_t(0x80 | (c & 0x3F));
+        } else if (c < 0xD800 || c > 0xDFFF) {
+            *d++ = uint8_t(0xE0 | (c >> 12));
+            *d++ = uint8_t(0x80 | ((c >> 6) & 0x3F));
+            *d++ = uint8_t(0x80 | (c & 0x3F));
+        } else {
+            if (c > 0xDBFF || i + 1 >= n || s[i + 1] < 0xDC00 || s[i + 1] > 0xDFFF) return false;
+            uint32_t cp = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+            *d++ = uint8_t(0xF0 | (cp >> 18));
+            *d++ = uint8_t(0x80 | ((cp >> 12) & 0x3F));
+            *d++ = uint8_t(0x80 | ((cp >> 6) & 0x3F));
+            *d++ = uint8_t(0x80 | (cp & 0x3F));
+        }
+    }
+    out.resize(int32_t(d - start));
+    return true;
+}
+
+}  // namespace
+
+// 8-bit text in the file's code page; well-formed UTF-8 and 7-bit ANSI text are decoded here.
+void textfile_decode(const TextFile& file, const uint8_t* p, uint32_t n, WString& out) {
+    if (file.encoding == ENC_UTF8 && decode_valid_utf8(p, n, out)) return;
+    uint8_t high = 0;
+    for (uint32_t i = 0; i < n; ++i) high |= p[i];
+    if (high < 0x80) {
+        out.resize(int32_t(n));
+        char16_t* d = out.mutable_data();
+        for (uint32_t i = 0; i < n; ++i) d[i] = p[i];
+        return;
+    }
+    uint32_t codePage = file.encoding == ENC_UTF8 ? platform::kCodePageUtf8 : platform::kCodePageAnsi;
+    out = platform::decode_code_page(codePage, reinterpret_cast<const char*>(p), int32_t(n));
+}
+
+namespace {
+
+// The common case of 8-bit text: the whole line and the unit after a CR are in the buffer.
+bool read_buffered_line(TextFile& file, WString& out) {
+    const uint8_t* start = file.buffer.get() + file.bufferPos;
+    const uint8_t* end = file.buffer.get() + file.bufferFill;
+    const uint8_t* p = start;
+    while (p < end && *p != '\n' && *p != '\r') ++p;
+    if (p == end || (*p == '\r' && p + 1 == end)) return false;
+    textfile_decode(file, start, uint32_t(p - start), out);
+    uint32_t used = uint32_t(p - start) + ((*p == '\r' && p[1] == '\n') ? 2 : 1);
+    file.bufferPos += used;
+    file.filePos += used;
+    return true;
+}
+
+}  // namespace
+
 bool textfile_read_line(TextFile& file, WString& out) {
     out.clear();
     if (!file.is_open()) return false;
     uint32_t unitSize = is_utf16(file.encoding) ? 2 : 1;
+    if (unitSize == 1 && read_buffered_line(file, out)) return true;
     ByteString bytes;
     bool any = false;
     char16_t unit = 0;
@@ -211,10 +319,8 @@ bool textfile_read_line(TextFile& file, WString& out) {
         file.bufferPos = file.bufferFill;
         file.filePos += 1;
     }
-    if (unitSize == 1 && !bytes.empty()) {
-        uint32_t codePage = file.encoding == ENC_UTF8 ? platform::kCodePageUtf8 : platform::kCodePageAnsi;
-        out = platform::decode_code_page(codePage, bytes.c_str(), bytes.length());
-    }
+    if (unitSize == 1 && !bytes.empty())
+        textfile_decode(file, reinterpret_cast<const uint8_t*>(bytes.c_str()), uint32_t(bytes.length()), out);
     return any;
 }
 
@@ -272,8 +378,11 @@ bool textfile_write_text(TextFile& file, const WString& text) {
         }
         return textfile_write_bytes(file, bytes.c_str(), bytes.length());
     }
-    uint32_t codePage = file.encoding == ENC_UTF8 ? platform::kCodePageUtf8 : platform::kCodePageAnsi;
-    ByteString bytes = platform::encode_code_page(codePage, text.c_str(), text.length());
+    ByteString bytes;
+    if (file.encoding != ENC_UTF8 || !encode_valid_utf8(text.c_str(), text.length(), bytes)) {
+        uint32_t codePage = file.encoding == ENC_UTF8 ? platform::kCodePageUtf8 : platform::kCodePageAnsi;
+        bytes = platform::encode_code_page(codePage, text.c_str(), text.length());
+    }
     return textfile_write_bytes(file, bytes.c_str(), bytes.length());
 }
 

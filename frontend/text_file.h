@@ -60,18 +60,25 @@ bool textfile_read_line(TextFile& file, WString& out);
 int64_t textfile_read_bytes(TextFile& file, void* dst, int64_t n);
 // New position, or -1 on failure.
 int64_t textfile_seek(TextFile& file, int64_t offset, platform::SeekOrigin origin);
+// 8-bit text of the file's encoding (UTF-8 or the ANSI code page) as UTF-16.
+void textfile_decode(const TextFile& file, const uint8_t* bytes, uint32_t n, WString& out);
 // Writes `text` in the file's encoding (ANSI for raw files); false on failure.
 bool textfile_write_text(TextFile& file, const WString& text);
 bool textfile_write_bytes(TextFile& file, const void* src, int64_t n);
 void textfile_close(TextFile& file);
 
 // The UTF-8 test: at least one valid multi-byte sequence and no invalid one; a sequence cut off
-// by the end of the data passes at once. Fed in pieces for the full-file scan.
+// by the end of the data read passes at once, unless the data is the whole file (then the file
+// ends inside a character, as an ANSI file ending in a letter above 0x7F does). Fed in pieces
+// for the full-file scan.
 class Utf8Test {
 public:
     enum Result { Undecided, Passed, Failed };
     Result feed(const uint8_t* bytes, size_t n);
-    Result finish() const { return pending_ > 0 || sawMultiByte_ ? Passed : Failed; }
+    Result finish(bool wholeFile) const {
+        if (pending_ > 0) return wholeFile ? Failed : Passed;
+        return sawMultiByte_ ? Passed : Failed;
+    }
 
 private:
     int pending_ = 0;  // continuation bytes still expected

@@ -77,6 +77,7 @@ void parse_command_line(StartupState& state, const WString& tail, bool carriesCo
     bool scriptSwitch = false;
     if (take(switch_spelling(switch_console_errors))) state.consoleErrors = true;
     if (take(switch_spelling(switch_debug_echo))) state.debugEcho = true;
+    if (take(switch_spelling(switch_console_utf8))) state.consoleUtf8 = true;
     if (take(switch_spelling(switch_inline_script))) {
         state.noTrayIcon = true;
         state.launchMode = carriesCompiledScript ? LAUNCH_REFUSE : LAUNCH_INLINE_TEXT;

@@ -14,6 +14,7 @@
 #include "host/host_platform.h"
 #include "platform/os_version.h"
 #include "platform/platform.h"
+#include "platform/std_input.h"
 
 namespace wisp {
 
@@ -93,6 +94,7 @@ int32_t load_and_run(StartupState& state, const WString& commandLineTail, const 
         } else if (host_platform::create_main_window()) {
             ScriptRunner& runner = main_runner();
             runner.host = &state;
+            runner.options.consoleUtf8 = state.consoleUtf8;
             state.closeMainWindow = host_platform::destroy_main_window;
             exitCode = run_script(image, runner);
         }
@@ -104,6 +106,7 @@ int32_t load_and_run(StartupState& state, const WString& commandLineTail, const 
 // The start sequence proper; the current directory is restored at the end.
 void startup_run(StartupState& state, const WString& commandLineTail) {
     WString savedDirectory = platform::current_directory();
+    platform::std_input_start();  // collects standard input from here on
     parse_command_line(state, commandLineTail, container::container_probe(platform::executable_path()));
     state.exitCode = state.launchMode == LAUNCH_REFUSE ? -1 : load_and_run(state, commandLineTail, savedDirectory);
     platform::set_current_directory(savedDirectory);

@@ -14,6 +14,7 @@ struct StartupState : RunHost {
     bool noTrayIcon = false;
     WString inlineScriptText;
     bool pathChosenByDialog = false;
+    bool consoleUtf8 = false;  // the run option of the same name, from its switch
     uintptr_t instanceHandle = 0;
     uintptr_t mainEdit = 0;
     uint16_t mainClassAtom = 0;
@@ -28,6 +29,7 @@ StartupState& startup_state();
 #define WISP_SWITCHES(X)                              \
     X(switch_console_errors, "/console", 1)          \
     X(switch_debug_echo, "/echo", 1)                 \
+    X(switch_console_utf8, "/utf8", 1)               \
     X(switch_inline_script, "/code", 2)              \
     X(switch_script_file, "/file", 2)
 

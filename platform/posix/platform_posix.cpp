@@ -1,5 +1,6 @@
 // The platform seam on POSIX (wisp-host): files, text, clock and console through libc.
 #include "platform/platform.h"
+#include "platform/posix/posix_common.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -7,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -18,13 +20,7 @@
 namespace wisp::platform {
 
 namespace {
-std::string native(const WString& path) {
-    std::string s = to_utf8(path);
-    for (char& c : s)
-        if (c == '\\') c = '/';
-    return s;
-}
-WString from_native(const std::string& s) {
+WString from_native_path(const std::string& s) {
     WString w = from_utf8(s);
     char16_t* d = w.mutable_data();
     for (int32_t i = 0; i < w.length(); ++i)
@@ -75,6 +71,13 @@ bool to_wide_chars(const char16_t* s, int32_t n, std::wstring& out) {
 }
 }  // namespace
 
+std::string native_path(const WString& path) {
+    std::string s = to_utf8(path);
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    return s;
+}
+
 void upper_case(char16_t* s, int32_t n) { for (int32_t i = 0; i < n; ++i) s[i] = map_case(s[i], true); }
 void lower_case(char16_t* s, int32_t n) { for (int32_t i = 0; i < n; ++i) s[i] = map_case(s[i], false); }
 
@@ -122,10 +125,16 @@ FileHandle file_open(const WString& path, FileAccess access) {
         case FileAccess::ReadWriteAlways: flags = O_RDWR | O_CREAT; break;
         case FileAccess::ReadWriteCreate: flags = O_RDWR | O_CREAT | O_TRUNC; break;
     }
-    std::string p = native(path);
+    std::string p = native_path(path);
     struct stat st;
-    if (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kInvalidFile;
+    bool exists = stat(p.c_str(), &st) == 0;
+    if (exists && (S_ISDIR(st.st_mode) || (access != FileAccess::Read && !(st.st_mode & S_IWUSR)))) {
+        errno = EACCES;  // a folder, or a read-only file (even for the superuser), as Windows reports it
+        note_errno();
+        return kInvalidFile;
+    }
     int fd = ::open(p.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0) note_errno();
     return fd < 0 ? kInvalidFile : FileHandle(fd);
 }
 
@@ -133,7 +142,10 @@ int64_t file_read(FileHandle h, void* dst, int64_t n) {
     int64_t total = 0;
     while (total < n) {
         ssize_t r = ::read(int(h), static_cast<char*>(dst) + total, size_t(n - total));
-        if (r < 0) return total ? total : -1;
+        if (r < 0) {
+            note_errno();
+            return total ? total : -1;
+        }
         if (r == 0) break;
         total += r;
     }
@@ -144,7 +156,10 @@ int64_t file_write(FileHandle h, const void* src, int64_t n) {
     int64_t total = 0;
     while (total < n) {
         ssize_t w = ::write(int(h), static_cast<const char*>(src) + total, size_t(n - total));
-        if (w <= 0) return -1;
+        if (w <= 0) {
+            note_errno();
+            return -1;
+        }
         total += w;
     }
     return total;
@@ -167,18 +182,18 @@ void file_close(FileHandle h) {
 
 bool is_directory(const WString& path) {
     struct stat st;
-    return stat(native(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return stat(native_path(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool file_exists(const WString& path) {
     struct stat st;
-    return stat(native(path).c_str(), &st) == 0;
+    return stat(native_path(path).c_str(), &st) == 0;
 }
 
 bool is_path_separator(char16_t c) { return c == u'\\' || c == u'/'; }
 
 WString full_path(const WString& path) {
-    std::string p = native(path);
+    std::string p = native_path(path);
     if (p.empty()) return path;
     if (p[0] != '/') {
         char cwd[PATH_MAX];
@@ -201,24 +216,24 @@ WString full_path(const WString& path) {
         i = j + 1;
     }
     if (p.back() == '/' && !out.empty()) out += "/";
-    return from_native(out.empty() ? "/" : out);
+    return from_native_path(out.empty() ? "/" : out);
 }
 
 WString long_path(const WString& path) { return path; }
 
 WString current_directory() {
     char cwd[PATH_MAX];
-    return getcwd(cwd, sizeof cwd) ? from_native(cwd) : WString();
+    return getcwd(cwd, sizeof cwd) ? from_native_path(cwd) : WString();
 }
 
-bool set_current_directory(const WString& path) { return chdir(native(path).c_str()) == 0; }
+bool set_current_directory(const WString& path) { return chdir(native_path(path).c_str()) == 0; }
 
 WString executable_path() {
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return WString();
     buf[n] = 0;
-    return from_native(buf);
+    return from_native_path(buf);
 }
 
 bool get_environment(const WString& name, WString& value) {

@@ -32,14 +32,14 @@ int compare_text(uint32_t locale, bool ignore_case, const char16_t* a, int32_t n
                           reinterpret_cast<const wchar_t*>(b), nb);
 }
 
+// One conversion into room for n units: neither ANSI nor UTF-8 makes more units than bytes.
 WString decode_code_page(uint32_t code_page, const char* bytes, int32_t n) {
     if (n <= 0) return WString();
     UINT cp = code_page == kCodePageAnsi ? CP_ACP : code_page;
-    int units = MultiByteToWideChar(cp, 0, bytes, n, nullptr, 0);
-    if (units <= 0) return WString();
     WString out;
-    out.resize(units);
-    MultiByteToWideChar(cp, 0, bytes, n, reinterpret_cast<wchar_t*>(out.mutable_data()), units);
+    out.resize(n);
+    int units = MultiByteToWideChar(cp, 0, bytes, n, reinterpret_cast<wchar_t*>(out.mutable_data()), n);
+    out.resize(units > 0 ? units : 0);
     return out;
 }
 

@@ -18,6 +18,9 @@ A test is a script whose expectations are whole-line comments inside it:
     ; portable              also run under wisp-host (the native build), not only under Wine.
     ; args: A B "C D"       arguments after the script (shell-like quoting; "" is an empty one).
     ; timeout: S            seconds before the run counts as hung (default 30).
+    ; switches: S...        switches after the console-errors switch (e.g. /utf8).
+    ; stdin: TEXT           a line of standard input (UTF-8, ended by LF); without any, standard
+                            input is the null device.
     ; encodings: E...       run copies of the script saved in these encodings instead of the
                             file itself: utf8 utf8-bom utf16le utf16be (both with a byte-order
                             mark) ansi (code page 1252). The copies live in the build folder.
@@ -52,7 +55,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
-DIRECTIVE = re.compile(r"^\s*;\s*(expect|expect-exit|expect-error|expect-error-in|args|timeout|encodings):(.*)$")
+DIRECTIVE = re.compile(r"^\s*;\s*(expect|expect-exit|expect-error|expect-error-in|args|switches|timeout|stdin|encodings):(.*)$")
 PORTABLE = re.compile(r"^\s*;\s*portable\s*$")
 LOOKS_LIKE_DIRECTIVE = re.compile(r"^\s*;\s*expect[\w-]*:")
 REPORT = re.compile(r"^(?P<path>.+)\((?P<line>\d+)(?:,(?P<col>\d+))?\): error (?P<num>\d+): ")
@@ -81,6 +84,8 @@ class Expectation:
     portable: bool = False
     args: list = field(default_factory=list)
     timeout: float = DEFAULT_TIMEOUT
+    stdin: bytes | None = None
+    switches: list = field(default_factory=list)
     encodings: list = field(default_factory=list)
 
     def expected_exit(self):
@@ -148,6 +153,10 @@ def parse_expectations(text, where):
                 e.args = shlex.split(value)
             elif key == "timeout":
                 e.timeout = float(value)
+            elif key == "switches":
+                e.switches = value.split()
+            elif key == "stdin":
+                e.stdin = (e.stdin or b"") + (value[1:] if value.startswith(" ") else value).encode("utf-8") + b"\n"
             elif key == "encodings":
                 e.encodings = value.split()
                 unknown = [x for x in e.encodings if x not in ENCODINGS]
@@ -236,14 +245,21 @@ class Runner:
         exit_file.unlink(missing_ok=True)
         if self.kind == "wine":
             cmd = ["wine", str(self.launcher), str(int(e.timeout * 1000)), wine_path(exit_file),
-                   wine_path(self.binary), "/console", wine_path(test.script)] + e.args
+                   wine_path(self.binary), "/console"] + e.switches + [wine_path(test.script)] + e.args
             env = None
         else:
-            cmd = [str(self.binary), "/console", str(test.script.resolve())] + e.args
+            cmd = [str(self.binary), "/console"] + e.switches + [str(test.script.resolve())] + e.args
             env = dict(os.environ, ASAN_OPTIONS="detect_leaks=1:exitcode=86",
                        UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=87")
+        stdin = subprocess.DEVNULL
+        if e.stdin is not None:
+            in_file = out_dir / f"{stem}.in"
+            in_file.write_bytes(e.stdin)
+            stdin = open(in_file, "rb")
         with open(out_file, "wb") as out, open(err_file, "wb") as err:
-            proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=out, stderr=err, cwd=cwd, env=env)
+            proc = subprocess.Popen(cmd, stdin=stdin, stdout=out, stderr=err, cwd=cwd, env=env)
+            if stdin is not subprocess.DEVNULL:
+                stdin.close()
             try:
                 rc = proc.wait(timeout=e.timeout + (15 if self.kind == "wine" else 0))
             except subprocess.TimeoutExpired:

@@ -71,6 +71,13 @@ TEST(CommandLine, SwitchesInFixedOrder) {
     EXPECT_EQ(to_utf8(late.state.scriptPath), "/console");
     EXPECT_EQ(late.args, (std::vector<std::string>{"s.wsp"}));
 
+    // /utf8 comes after /echo and before the script.
+    Parsed utf8 = parse("/console /UTF8 s.wsp /utf8");
+    EXPECT_TRUE(utf8.state.consoleUtf8);
+    EXPECT_EQ(to_utf8(utf8.state.scriptPath), "s.wsp");
+    EXPECT_EQ(utf8.args, (std::vector<std::string>{"/utf8"}));
+    EXPECT_FALSE(parse("/utf8 /echo s.wsp").state.debugEcho);
+
     // After the script file switch, /console is a script argument.
     Parsed after = parse("/file s.wsp /console");
     EXPECT_FALSE(after.state.consoleErrors);

@@ -40,7 +40,7 @@ TEST(Names, EverySpellingOnceAndEveryRowWellFormed) {
         for (char& c : spelling) c = char(std::toupper(static_cast<unsigned char>(c)));
         EXPECT_TRUE(seen.insert(spelling).second) << "spelled twice: " << row;
     }
-    EXPECT_EQ(seen.size(), 43u + 396u + 96u + kDirectiveCount + 4u + 2u);
+    EXPECT_EQ(seen.size(), 43u + 396u + 96u + kDirectiveCount + 5u + 2u);
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ TEST(TextFile, EncodingDetection) {
         {"one valid sequence", "caf\xC3\xA9", 0, ENC_UTF8, 0, "caf\xC3\xA9"},
         {"invalid lead byte", "caf\xE9 \xC3\xA9", 0, ENC_ANSI, 0, "caf\xC3\xA9 \xC3\x83\xC2\xA9"},
         {"bad continuation", "\xC3\xA9\xC3(", 0, ENC_ANSI, 0, "\xC3\x83\xC2\xA9\xC3\x83("},
-        {"sequence cut by the end", "ab\xE2\x82", 0, ENC_UTF8, 0, ""},
+        {"file ends inside a sequence", "ab\xE2\x82", 0, ENC_ANSI, 0, ""},
+        {"first block ends inside a sequence", std::string(65534, 'a') + "\xE2\x82\xAC", 0, ENC_UTF8, 0, ""},
         {"flag without mark", "hi", TF_UTF16LE, ENC_UTF16LE, 0, "\xE6\xA5\xA8"},
         {"one byte is not a mark", "\xFF", 0, ENC_ANSI, 0, "\xC3\xBF"},
         {"empty file", "", 0, ENC_ANSI, 0, ""},
@@ -111,6 +112,37 @@ TEST(TextFile, WritingMarksAndText) {
         ASSERT_TRUE(textfile_write_text(file, WString(u"h\u00E9")));
         textfile_close(file);
         EXPECT_EQ(folder.read("w.txt"), c.after);
+    }
+}
+
+// UTF-8 is decoded and encoded by the file itself when well formed; ill-formed data gives what
+// the system's converter gives.
+TEST(TextFile, Utf8ConversionsMatchTheSystem) {
+    TempFolder folder;
+    const std::string lines[] = {
+        "plain", "caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80", "bad \xC3( lead", "over\xC0\xAFlong",
+        "surrogate \xED\xA0\x80", "cut \xE4\xB8", "\xF4\x90\x80\x80 too big",
+    };
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        WString path = folder.write("u.txt", "\xEF\xBB\xBF" + line + "\n");
+        TextFile file;
+        ASSERT_TRUE(textfile_open(file, 0, path));
+        WString got;
+        ASSERT_TRUE(textfile_read_line(file, got));
+        EXPECT_TRUE(got == platform::decode_code_page(platform::kCodePageUtf8, line.data(), int32_t(line.size())));
+    }
+    const std::u16string texts[] = {u"h\u00E9\u4E2D\U0001F600", std::u16string(u"lone \xD800 high"),
+                                    std::u16string(u"lone \xDC00 low"), std::u16string(u"end \xD83D")};
+    for (const std::u16string& text : texts) {
+        WString w(text.data(), int32_t(text.size()));
+        WString path = folder.write("e.txt", "");
+        TextFile file;
+        ASSERT_TRUE(textfile_open(file, TF_OVERWRITE | TF_UTF8_NO_BOM, path));
+        ASSERT_TRUE(textfile_write_text(file, w));
+        textfile_close(file);
+        ByteString expected = platform::encode_code_page(platform::kCodePageUtf8, w.c_str(), w.length());
+        EXPECT_EQ(folder.read("e.txt"), std::string(expected.c_str(), size_t(expected.length())));
     }
 }
 
