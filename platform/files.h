@@ -100,6 +100,9 @@ bool delete_file(const WString& path);
 bool copy_file(const WString& from, const WString& to);
 // Renames within one volume, never replacing (MoveFileW); kErrorNotSameDevice across volumes.
 bool move_file(const WString& from, const WString& to);
+// Renames within one volume, replacing an existing file in one step (MoveFileExW, rename):
+// a reader sees the old file or the new one, never a part.
+bool replace_file(const WString& from, const WString& to);
 bool create_hard_link(const WString& link, const WString& target);
 
 }  // namespace wisp::platform

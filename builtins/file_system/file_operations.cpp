@@ -141,19 +141,21 @@ int32_t path_exists(ScriptRunner&, Args args, Variant& result) {
     return kBuiltinDone;
 }
 
-// Writes an entry's bytes to a new file with its times; a failed write leaves no file behind.
+// Writes an entry's bytes with its times under a temporary name beside `path`, then puts it in
+// place in one step: a failed write leaves the destination as it was.
 bool write_entry(const WString& path, const std::vector<uint8_t>& data, uint64_t created, uint64_t modified) {
-    platform::FileHandle h = platform::file_open(path, platform::FileAccess::ReadWriteCreate);
+    WString temporary = path + u".unpacking";
+    platform::FileHandle h = platform::file_open(temporary, platform::FileAccess::ReadWriteCreate);
     if (h == platform::kInvalidFile) return false;
     bool ok = platform::file_write(h, data.data(), int64_t(data.size())) == int64_t(data.size());
     platform::file_close(h);
-    if (!ok) {
-        platform::delete_file(path);
-        return false;
-    }
-    if (created) platform::set_file_time(path, platform::FileTimeKind::Created, created);
-    if (modified) platform::set_file_time(path, platform::FileTimeKind::Modified, modified);
-    return true;
+    if (ok && created) platform::set_file_time(temporary, platform::FileTimeKind::Created, created);
+    if (ok && modified) platform::set_file_time(temporary, platform::FileTimeKind::Modified, modified);
+    if (ok && platform::replace_file(temporary, path)) return true;
+    uint32_t error = platform::last_error();
+    platform::delete_file(temporary);
+    platform::set_last_error(error);
+    return false;
 }
 
 // From source, a copy of the script's own file (a bare name is taken from the script's folder);
@@ -180,9 +182,8 @@ int32_t file_install(ScriptRunner& runner, Args args, Variant& result) {
         return kBuiltinDone;
     }
     if (endsWithSeparator || platform::is_directory(dest)) dest = join_path(dest, name_part(source));
-    if (platform::file_attributes(dest) != platform::kInvalidAttributes &&
-        (!overwrite || !platform::delete_file(dest))) {
-        set_call_extended(runner, int32_t(overwrite ? platform::last_error() : uint32_t(platform::kErrorFileExists)));
+    if (!overwrite && platform::file_attributes(dest) != platform::kInvalidAttributes) {
+        set_call_extended(runner, int32_t(platform::kErrorFileExists));
         return kBuiltinDone;
     }
     if (!write_entry(dest, data, created, modified)) {

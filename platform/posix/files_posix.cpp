@@ -294,6 +294,10 @@ bool move_file(const WString& from, const WString& to) {
     return rename(a.c_str(), b.c_str()) == 0 || fail_errno();
 }
 
+bool replace_file(const WString& from, const WString& to) {
+    return rename(native_path(from).c_str(), native_path(to).c_str()) == 0 || fail_errno();
+}
+
 bool create_hard_link(const WString& link, const WString& target) {
     return ::link(native_path(target).c_str(), native_path(link).c_str()) == 0 || fail_errno();
 }

@@ -119,6 +119,9 @@ bool remove_directory(const WString& path) { return RemoveDirectoryW(wide(path))
 bool delete_file(const WString& path) { return DeleteFileW(wide(path)) != 0; }
 bool copy_file(const WString& from, const WString& to) { return CopyFileW(wide(from), wide(to), FALSE) != 0; }
 bool move_file(const WString& from, const WString& to) { return MoveFileW(wide(from), wide(to)) != 0; }
+bool replace_file(const WString& from, const WString& to) {
+    return MoveFileExW(wide(from), wide(to), MOVEFILE_REPLACE_EXISTING) != 0;
+}
 bool create_hard_link(const WString& link, const WString& target) {
     return CreateHardLinkW(wide(link), wide(target), nullptr) != 0;
 }

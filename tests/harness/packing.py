@@ -94,7 +94,7 @@ def exercise(kind, build, host_binary, checks):
             (work / name).unlink()
         text, rc = run(launch("/console", where(out), "world"))
         rc = exit_of(rc, text)
-        checks.check(f"{kind}: output", text == "hello world 2 1\n11\n0 183\n" or text == "hello world 2 1\n11\n0 80\n",
+        checks.check(f"{kind}: output", text == "hello world 2 1\n11\n0 80\n",
                      repr(text))
         checks.check(f"{kind}: exit code", rc == 7, str(rc))
         checks.check(f"{kind}: unpacked text", (out / "data.txt").read_bytes() == DATA if (out / "data.txt").exists() else False)
@@ -105,6 +105,11 @@ def exercise(kind, build, host_binary, checks):
         cut = work / "cut.exe"
         whole = program.read_bytes()
         cut.write_bytes(whole[: whole.find(container_marker()) + 130])  # inside the script's entry
+        if kind == "wine":  # the version resource names the script
+            probe = work / "version.wsp"
+            probe.write_text(f'Print(FileVersion("{wine_path(program)}", "FileDescription") & @CRLF)\n', encoding="utf-8")
+            text, rc = run(launch()[:-1] + [wine_path(build / "win32" / "wisp.exe"), "/console", wine_path(probe)])
+            checks.check("wine: version resource", text == "app.wsp\n", repr(text))
         # Named to the interpreter, a container whose script cannot be read is reported as such.
         interpreter = [str(host_binary)] if kind == "host" else launch()[:-1] + [wine_path(build / "win32" / "wisp.exe")]
         text, rc = run(interpreter + ["/console", where(cut)])
