@@ -16,6 +16,7 @@
 #include "builtins/table/builtin_list.h"
 #include "builtins/table/macro_list.h"
 #include "builtins/win32/registry/registry_words.h"
+#include "builtins/win32/system/system_words.h"
 #include "frontend/directives.h"
 #include "frontend/keywords.h"
 #include "host/startup.h"
@@ -84,6 +85,20 @@ inline void registry_word_section(std::string& out) {
 #undef WISP_NAMES_REG_TYPE
 }
 
+// Words inside string arguments: drive kinds, types and statuses, the printer-port prefix and
+// the CD-tray actions.
+inline void system_word_section(std::string& out) {
+#define WISP_NAMES_DRIVE_WORD(role, spelling, value) add_row(out, "word", #role, spelling);
+    WISP_DRIVE_KINDS(WISP_NAMES_DRIVE_WORD)
+    WISP_DRIVE_TYPES(WISP_NAMES_DRIVE_WORD)
+    WISP_DRIVE_STATUSES(WISP_NAMES_DRIVE_WORD)
+#undef WISP_NAMES_DRIVE_WORD
+    add_row(out, "word", "drive_printer_prefix", WISP_PRINTER_PORT_PREFIX);
+    add_row(out, "word", "cd_tray_open", WISP_CD_TRAY_OPEN);
+    add_row(out, "word", "cd_tray_closed", WISP_CD_TRAY_CLOSED);
+    add_row(out, "word", "cd_tray_closed_other", WISP_CD_TRAY_CLOSED_OTHER);
+}
+
 inline std::string names_tsv() {
     std::string out;
     keyword_section(out);
@@ -93,6 +108,7 @@ inline std::string names_tsv() {
     switch_section(out);
     variable_section(out);
     registry_word_section(out);
+    system_word_section(out);
     return out;
 }
 
