@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-#include "host/startup.h"
 #include "platform/platform.h"
 
 namespace wisp {
@@ -15,7 +14,7 @@ namespace {
 // The clipboard opened for the main window, closed when dropped.
 class OpenClipboardScope {
 public:
-    OpenClipboardScope() : open_(OpenClipboard(HWND(startup_state().mainWindow))) {}
+    explicit OpenClipboardScope(ScriptRunner& runner) : open_(OpenClipboard(HWND(runner.host->mainWindow))) {}
     ~OpenClipboardScope() {
         if (open_) CloseClipboard();
     }
@@ -43,7 +42,7 @@ enum : int32_t { kClipNothing = 1, kClipOtherFormats = 2, kClipNoData = 3, kClip
 
 int32_t clipboard_get(ScriptRunner& runner, std::span<Variant>, Variant& result) {
     result.set_text(WString());
-    OpenClipboardScope clipboard;
+    OpenClipboardScope clipboard(runner);
     if (!clipboard) {
         set_call_error(runner, kClipNothing);
         return kBuiltinDone;
@@ -109,7 +108,7 @@ int32_t clipboard_set(ScriptRunner& runner, std::span<Variant> args, Variant& re
         }
         std::memcpy(lock.get(), text.c_str(), bytes);
     }
-    OpenClipboardScope clipboard;
+    OpenClipboardScope clipboard(runner);
     if (!clipboard || !EmptyClipboard() || (memory && !SetClipboardData(CF_UNICODETEXT, memory))) {
         if (memory) GlobalFree(memory);
         set_call_error(runner, kClipNothing);
