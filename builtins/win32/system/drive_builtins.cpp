@@ -91,13 +91,22 @@ int32_t drive_volume_fact(ScriptRunner& runner, std::span<Variant> args, Variant
     return kBuiltinDone;
 }
 
-struct TypeRow {
+// The words the type and status built-ins give, by value; the last row is for any other value.
+struct WordRow {
     const char16_t* word;
-    int32_t type;
+    int32_t value;
 };
-#define WISP_TYPE_ROW(role, spelling, type) {u"" spelling, type},
-constexpr TypeRow kTypes[] = {WISP_DRIVE_TYPES(WISP_TYPE_ROW)};
-#undef WISP_TYPE_ROW
+#define WISP_WORD_ROW(role, spelling, value) {u"" spelling, value},
+constexpr WordRow kTypes[] = {WISP_DRIVE_TYPES(WISP_WORD_ROW)};
+constexpr WordRow kStatuses[] = {WISP_DRIVE_STATUSES(WISP_WORD_ROW)};
+#undef WISP_WORD_ROW
+
+template <size_t N>
+const char16_t* word_for(const WordRow (&rows)[N], int32_t value) {
+    for (const WordRow& row : rows)
+        if (row.value == value) return row.word;
+    return rows[N - 1].word;
+}
 
 int32_t drive_type(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
     result.set_text(WString());
@@ -107,29 +116,15 @@ int32_t drive_type(ScriptRunner& runner, std::span<Variant> args, Variant& resul
         set_call_error(runner, 1);
         return kBuiltinDone;
     }
-    const TypeRow* row = &kTypes[std::size(kTypes) - 1];
-    for (const TypeRow& t : kTypes)
-        if (t.type == int32_t(type)) row = &t;
-    result.set_text(row->word);
+    result.set_text(word_for(kTypes, int32_t(type)));
     return kBuiltinDone;
 }
-
-struct StatusRow {
-    const char16_t* word;
-    int32_t code;
-};
-#define WISP_STATUS_ROW(role, spelling, code) {u"" spelling, code},
-constexpr StatusRow kStatuses[] = {WISP_DRIVE_STATUSES(WISP_STATUS_ROW)};
-#undef WISP_STATUS_ROW
 
 int32_t drive_status(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
     QuietErrors quiet;
     DWORD a, b, c, d;
     const int32_t code = GetDiskFreeSpaceW(win32::wide(drive_root(args[0])), &a, &b, &c, &d) ? 0 : int32_t(GetLastError());
-    const StatusRow* row = &kStatuses[std::size(kStatuses) - 1];
-    for (const StatusRow& s : kStatuses)
-        if (s.code == code) row = &s;
-    result.set_text(row->word);
+    result.set_text(word_for(kStatuses, code));
     if (code != 0) set_call_error(runner, 1);
     return kBuiltinDone;
 }
