@@ -78,8 +78,8 @@ struct ProcessState : RunnerSlot {
     // Drops sets that have no stream left.
     void prune();
     void remove(DWORD processId);
+    // The readers end by themselves with their programs; exit handlers may still read.
     void teardown(ScriptRunner&) override { pipeSets.clear(); }
-    void stop_background_work(ScriptRunner&) override { pipeSets.clear(); }
 };
 
 }  // namespace wisp
