@@ -39,7 +39,6 @@ int32_t drive_map(ScriptRunner& runner, std::span<Variant> args, Variant& result
     DWORD status = WNetUseConnectionW(nullptr, &resource, args.size() > 4 ? win32::wide(password) : nullptr,
                                       args.size() > 3 ? win32::wide(user) : nullptr, flags | (anyDrive ? CONNECT_REDIRECT : 0),
                                       access, &accessSize, &outcome);
-    SecureZeroMemory(password.mutable_data(), size_t(password.length()) * sizeof(char16_t));
     if (status != NO_ERROR) {
         int32_t error = 1;
         for (const auto& e : kMapErrors)
