@@ -15,6 +15,8 @@
 
 #include "builtins/table/builtin_list.h"
 #include "builtins/table/macro_list.h"
+#include "builtins/win32/registry/registry_words.h"
+#include "builtins/win32/system/system_words.h"
 #include "frontend/directives.h"
 #include "frontend/keywords.h"
 #include "host/startup.h"
@@ -72,6 +74,31 @@ inline void variable_section(std::string& out) {
     add("var_cmdline_args", "$Args", kCommandLineArgsName);
 }
 
+// Words inside string arguments: registry roots, the view suffix and value types.
+inline void registry_word_section(std::string& out) {
+#define WISP_NAMES_REG_ROOT(role, spelling, root) add_row(out, "word", #role, spelling);
+    WISP_REGISTRY_ROOTS(WISP_NAMES_REG_ROOT)
+#undef WISP_NAMES_REG_ROOT
+    add_row(out, "word", "reg_view_suffix", WISP_REGISTRY_VIEW_SUFFIX);
+#define WISP_NAMES_REG_TYPE(role, spelling, type) add_row(out, "word", #role, spelling);
+    WISP_REGISTRY_TYPES(WISP_NAMES_REG_TYPE)
+#undef WISP_NAMES_REG_TYPE
+}
+
+// Words inside string arguments: drive kinds, types and statuses, the printer-port prefix and
+// the CD-tray actions.
+inline void system_word_section(std::string& out) {
+#define WISP_NAMES_DRIVE_WORD(role, spelling, value) add_row(out, "word", #role, spelling);
+    WISP_DRIVE_KINDS(WISP_NAMES_DRIVE_WORD)
+    WISP_DRIVE_TYPES(WISP_NAMES_DRIVE_WORD)
+    WISP_DRIVE_STATUSES(WISP_NAMES_DRIVE_WORD)
+#undef WISP_NAMES_DRIVE_WORD
+    add_row(out, "word", "drive_printer_prefix", WISP_PRINTER_PORT_PREFIX);
+    add_row(out, "word", "cd_tray_open", WISP_CD_TRAY_OPEN);
+    add_row(out, "word", "cd_tray_closed", WISP_CD_TRAY_CLOSED);
+    add_row(out, "word", "cd_tray_closed_other", WISP_CD_TRAY_CLOSED_OTHER);
+}
+
 inline std::string names_tsv() {
     std::string out;
     keyword_section(out);
@@ -80,6 +107,8 @@ inline std::string names_tsv() {
     directive_section(out);
     switch_section(out);
     variable_section(out);
+    registry_word_section(out);
+    system_word_section(out);
     return out;
 }
 

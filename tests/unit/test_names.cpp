@@ -28,19 +28,28 @@ TEST(Names, FileIsCurrent) {
     EXPECT_TRUE(text.str() == names::names_tsv()) << "docs/names.tsv is out of date: run tools/gen-names";
 }
 
+// Spellings a script writes as code are unique across all kinds. A word inside a string
+// argument is unique within its vocabulary, the first two parts of its role (drive_kind,
+// drive_type, reg_root, ...): the drive-kind word FIXED and the drive-type word Fixed may share.
 TEST(Names, EverySpellingOnceAndEveryRowWellFormed) {
     std::istringstream rows(names::names_tsv());
     std::set<std::string> seen;
     std::string row;
+    size_t count = 0;
     while (std::getline(rows, row)) {
         size_t a = row.find('\t'), b = row.find('\t', a + 1);
         ASSERT_NE(b, std::string::npos) << row;
         ASSERT_EQ(row.find('\t', b + 1), std::string::npos) << row;
         std::string spelling = row.substr(b + 1);
         for (char& c : spelling) c = char(std::toupper(static_cast<unsigned char>(c)));
+        if (row.substr(0, a) == "word") {
+            const std::string role = row.substr(a + 1, b - a - 1);
+            spelling = role.substr(0, role.find('_', role.find('_') + 1)) + '\t' + spelling;
+        }
         EXPECT_TRUE(seen.insert(spelling).second) << "spelled twice: " << row;
+        ++count;
     }
-    EXPECT_EQ(seen.size(), 43u + 396u + 96u + kDirectiveCount + 5u + 2u);
+    EXPECT_EQ(count, 43u + 396u + 96u + kDirectiveCount + 5u + 2u + 17u + 22u);
 }
 
 }  // namespace

@@ -1,10 +1,26 @@
-// The system group's built-in handlers; none are written yet, so its rows report "not available".
-#include "builtins/api.h"
+// Installs the system family: drives, network drives, the clipboard, and the machine's sound,
+// memory, power and input functions.
+#include <vector>
+
+#include "builtins/win32/system/system_builtins.h"
 
 namespace wisp {
 
+bool is_word(const WString& upper, const char* word) {
+    int32_t i = 0;
+    for (; word[i]; ++i) {
+        const char c = word[i] >= 'a' && word[i] <= 'z' ? char(word[i] - 32) : word[i];
+        if (upper[i] != char16_t(c)) return false;
+    }
+    return i == upper.length();
+}
+
 void install_system_builtins() {
-    install_builtins(BuiltinGroup::system, {});
+    std::vector<BuiltinBinding> bindings;
+    using Table = std::span<const BuiltinBinding>;
+    for (Table table : {Table(kDriveBindings), Table(kNetworkDriveBindings), Table(kClipboardBindings), Table(kMachineBindings)})
+        bindings.insert(bindings.end(), table.begin(), table.end());
+    install_builtins(BuiltinGroup::system, bindings);
 }
 
 }  // namespace wisp
