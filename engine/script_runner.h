@@ -81,6 +81,7 @@ struct RunOptions {
     bool expandVariables = false;    // $NAME$ and @NAME@ in texts
     int32_t windowDelay = 250;
     bool consoleUtf8 = false;  // console output and input in UTF-8 instead of the ANSI code page
+    int32_t keyDelay = 5;            // ms: pause after every key release
 };
 
 class Variables;  // engine/variables.h: global, local and static tables and scopes
