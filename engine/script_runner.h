@@ -83,6 +83,7 @@ struct RunOptions {
     bool consoleUtf8 = false;  // console output and input in UTF-8 instead of the ANSI code page
     int32_t keyDelay = 5;            // ms: pause after every key release
     int32_t keyDownDelay = 5;        // ms: pause after every key press
+    bool keysStoreState = true;      // Caps Lock off during a send, held modifiers restored
 };
 
 class Variables;  // engine/variables.h: global, local and static tables and scopes
