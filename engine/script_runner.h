@@ -84,6 +84,7 @@ struct RunOptions {
     int32_t keyDelay = 5;            // ms: pause after every key release
     int32_t keyDownDelay = 5;        // ms: pause after every key press
     bool keysStoreState = true;      // Caps Lock off during a send, held modifiers restored
+    bool keysAttachForeground = false;  // sends attach to the foreground thread's input
 };
 
 class Variables;  // engine/variables.h: global, local and static tables and scopes
