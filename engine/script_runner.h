@@ -85,6 +85,7 @@ struct RunOptions {
     int32_t keyDownDelay = 5;        // ms: pause after every key press
     bool keysStoreState = true;      // Caps Lock off during a send, held modifiers restored
     bool keysAttachForeground = false;  // sends attach to the foreground thread's input
+    int32_t mouseClickDelay = 10;    // ms: pause after a click, a button release, a wheel notch
 };
 
 class Variables;  // engine/variables.h: global, local and static tables and scopes
