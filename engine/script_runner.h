@@ -86,6 +86,7 @@ struct RunOptions {
     bool keysStoreState = true;      // Caps Lock off during a send, held modifiers restored
     bool keysAttachForeground = false;  // sends attach to the foreground thread's input
     int32_t mouseClickDelay = 10;    // ms: pause after a click, a button release, a wheel notch
+    int32_t mouseClickDownDelay = 10;  // ms: time a clicked button is held
 };
 
 class Variables;  // engine/variables.h: global, local and static tables and scopes
