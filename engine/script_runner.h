@@ -87,6 +87,7 @@ struct RunOptions {
     bool keysAttachForeground = false;  // sends attach to the foreground thread's input
     int32_t mouseClickDelay = 10;    // ms: pause after a click, a button release, a wheel notch
     int32_t mouseClickDownDelay = 10;  // ms: time a clicked button is held
+    int32_t mouseDragDelay = 250;    // ms: pause after a drag's press and after its movement
 };
 
 class Variables;  // engine/variables.h: global, local and static tables and scopes
