@@ -89,6 +89,7 @@ struct RunOptions {
     int32_t mouseClickDownDelay = 10;  // ms: time a clicked button is held
     int32_t mouseDragDelay = 250;    // ms: pause after a drag's press and after its movement
     int32_t mouseCoordMode = 1;      // 0 window, 1 screen, 2 client: origin of mouse coordinates
+    int32_t pixelCoordMode = 1;      // 0 window, 1 screen, 2 client: origin of pixel coordinates
 };
 
 class Variables;  // engine/variables.h: global, local and static tables and scopes
