@@ -5,19 +5,14 @@
 
 namespace wisp {
 
-KeySender& key_sender() {
-    static KeySender sender = [] {
-        KeySender s;
-        auto scan = [](UINT vk) { return uint8_t(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)); };
-        s.scanCtrl = scan(VK_CONTROL);
-        s.scanAlt = scan(VK_MENU);
-        s.scanShift = scan(VK_SHIFT);
-        s.scanLShift = scan(VK_LSHIFT);
-        s.scanRShift = scan(VK_RSHIFT);
-        s.scanLWin = scan(VK_LWIN);
-        return s;
-    }();
-    return sender;
+KeySender::KeySender() {
+    auto scan = [](UINT vk) { return uint8_t(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)); };
+    scanCtrl = scan(VK_CONTROL);
+    scanAlt = scan(VK_MENU);
+    scanShift = scan(VK_SHIFT);
+    scanLShift = scan(VK_LSHIFT);
+    scanRShift = scan(VK_RSHIFT);
+    scanLWin = scan(VK_LWIN);
 }
 
 namespace {
@@ -49,7 +44,7 @@ bool is_down(uint8_t vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
 
 }  // namespace
 
-SendContext::SendContext(ScriptRunner& r, HWND targetWindow) : runner(r), sender(key_sender()) {
+SendContext::SendContext(ScriptRunner& r, HWND targetWindow) : runner(r), sender(key_sender(r)) {
     sender.target = targetWindow;
     pressPause = r.options.keyDownDelay;
     releasePause = r.options.keyDelay;

@@ -10,11 +10,9 @@
 
 #include <cstdint>
 
-#include "values/wstring.h"
+#include "engine/script_runner.h"
 
 namespace wisp {
-
-class ScriptRunner;
 
 // The actions of the special rows of the key-name table (key_names.h), by code.
 enum class KeyAction : uint8_t {
@@ -26,7 +24,8 @@ enum class KeyAction : uint8_t {
 // Modifier slots of requested, needed and held modifiers.
 enum ModifierSlot : uint8_t { MOD_SLOT_SHIFT = 0, MOD_SLOT_RSHIFT, MOD_SLOT_CTRL, MOD_SLOT_ALT, MOD_SLOT_WIN, MOD_SLOT_COUNT };
 
-struct KeySender {
+struct KeySender : RunnerSlot {
+    KeySender();
     HWND focusWindow = nullptr;        // re-activated before each key (the send-window built-in sets it)
     bool requested[MOD_SLOT_COUNT] = {};  // modifiers asked for the next key by prefix characters
     // Held by hold commands of earlier sends: left Shift, right Shift, Ctrl, Alt, left Windows, right Windows.
@@ -37,7 +36,7 @@ struct KeySender {
 };
 
 // The runner's one sender.
-KeySender& key_sender();
+inline KeySender& key_sender(ScriptRunner& runner) { return runner.slot<KeySender>(); }
 
 // Parses and sends a key sequence; `target` is a window for the control send, or null for the foreground.
 void send_sequence(ScriptRunner& runner, const WString& text, HWND target);
@@ -50,5 +49,10 @@ struct KeyNameRow {
     uint8_t code = 0;
 };
 bool find_key_name(const WString& name, KeyNameRow& row);
+// Whether `text` is the ASCII `word`, compared case-insensitively.
+bool is_word(const WString& text, const char* word);
+// The spelling of the brace argument words, shared with the mouse wheel's directions.
+extern const char* const kKeyWordDown;
+extern const char* const kKeyWordUp;
 
 }  // namespace wisp

@@ -188,6 +188,14 @@ void clear_requests(KeySender& s) {
 
 }  // namespace
 
+bool is_word(const WString& text, const char* word) { return same_word(text.c_str(), text.length(), word); }
+
+#define WISP_KEY_WORD_SPELLING(role, spelling) constexpr const char* role##_word = spelling;
+WISP_KEY_ARGUMENT_WORDS(WISP_KEY_WORD_SPELLING)
+#undef WISP_KEY_WORD_SPELLING
+const char* const kKeyWordDown = direction_down_word;
+const char* const kKeyWordUp = direction_up_word;
+
 bool find_key_name(const WString& name, KeyNameRow& row) {
     for (const KeyNameEntry& e : kKeyNames)
         if (same_word(name.c_str(), name.length(), e.name)) {
