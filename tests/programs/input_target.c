@@ -4,8 +4,7 @@
    input-target.exe MODE [caps] [swap] -- COMMAND_LINE...
 
    MODE notepad: starts notepad.exe and brings it to the front; afterwards prints
-       "edit: TEXT" (the Edit control's text, UTF-8, with CR and LF written as \r and \n,
-       a lone surrogate as \uXXXX).
+       "edit: TEXT" (the Edit control's text, written as for chars below).
    MODE window: a 400x300 popup window at (100, 100), painted in known colours:
        background RGB(32, 64, 96); red (255, 0, 0) at client x 0..199, y 0..49;
        green (0, 255, 0) squares at x 50..59, y 100..109 and at x 300..309, y 200..209.
@@ -13,6 +12,9 @@
        received, in order: "char XXXX" (hex), "down VK" / "up VK" (hex, "sys" added for the
        system variants), "LBUTTON down X,Y" and the like in client coordinates,
        "wheel DELTA".
+   MODE chars: the same window, reporting only the characters it received, as one line
+       "typed: TEXT" (UTF-8; CR and LF as \r and \n, other control characters as \xHH,
+       a lone surrogate as \uXXXX).
    MODE none: runs the command only (the report lines below still follow).
    caps: Caps Lock is switched on before the command runs.
    swap: the user's button-swap setting in the registry reads 1 while the command runs (the
@@ -35,6 +37,9 @@ static void out(const char* text) {
     DWORD written;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, (DWORD)strlen(text), &written, NULL);
 }
+
+static wchar_t typed[8192];
+static size_t typedLength;
 
 static void record(const char* format, int a, int b) {
     char line[64];
@@ -77,13 +82,17 @@ static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wParam, LPAR
         }
     switch (message) {
         case WM_PAINT: paint(hwnd); return 0;
-        case WM_CHAR: record("char %04X", (int)wParam, 0); return 0;
+        case WM_CHAR:
+            if (typedLength + 1 < sizeof typed / sizeof *typed) typed[typedLength++] = (wchar_t)wParam;
+            record("char %04X", (int)wParam, 0);
+            return 0;
         case WM_KEYDOWN: record("down %02X", (int)wParam, 0); return 0;
         case WM_KEYUP: record("up %02X", (int)wParam, 0); return 0;
         case WM_SYSKEYDOWN: record("sysdown %02X", (int)wParam, 0); return 0;
         case WM_SYSKEYUP: record("sysup %02X", (int)wParam, 0); return 0;
         case WM_SYSCHAR: record("syschar %04X", (int)wParam, 0); return 0;
         case WM_MOUSEWHEEL: record("wheel %d", (short)HIWORD(wParam), 0); return 0;
+        case WM_APP: return GetKeyState(VK_CAPITAL) & 1; /* the toggle as the focus thread sees it */
         case WM_DESTROY: PostQuitMessage(0); return 0;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -146,10 +155,11 @@ static void set_button_swap(const wchar_t* value) {
     RegCloseKey(mouse);
 }
 
-/* Waits until the target has handled what was sent: its text or its record unchanged for 300 ms. */
+/* Waits until the target has handled what was sent: its text or its record unchanged for a
+   second (an edit control with a long line can lag well behind), at most a minute. */
 static void settle(HWND edit) {
     size_t last = (size_t)-1;
-    for (int quiet = 0, i = 0; quiet < 6 && i < 100; ++i) {
+    for (int quiet = 0, i = 0; quiet < 20 && i < 1200; ++i) {
         size_t now = edit ? (size_t)SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0) : eventsLength;
         quiet = now == last ? quiet + 1 : 0;
         last = now;
@@ -157,15 +167,14 @@ static void settle(HWND edit) {
     }
 }
 
-static void print_edit_text(HWND edit) {
-    int length = (int)SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0);
-    wchar_t* text = calloc((size_t)length + 1, sizeof *text);
-    char* utf8 = calloc((size_t)length * 6 + 16, 1);
-    SendMessageW(edit, WM_GETTEXT, (WPARAM)length + 1, (LPARAM)text);
-    char* p = utf8 + sprintf(utf8, "edit: ");
+/* Writes PREFIX TEXT as one UTF-8 line; CR and LF as \r and \n, other control characters as
+   \xHH, a lone surrogate as \uXXXX. */
+static void print_text(const char* prefix, const wchar_t* text, int length) {
+    char* utf8 = calloc((size_t)length * 6 + strlen(prefix) + 16, 1);
+    char* p = utf8 + sprintf(utf8, "%s", prefix);
     for (int i = 0; i < length; ++i) {
-        if (text[i] == L'\r' || text[i] == L'\n') {
-            p += sprintf(p, text[i] == L'\r' ? "\\r" : "\\n");
+        if (text[i] < 0x20) {
+            p += sprintf(p, text[i] == L'\r' ? "\\r" : text[i] == L'\n' ? "\\n" : "\\x%02X", text[i]);
             continue;
         }
         int high = text[i] >= 0xD800 && text[i] < 0xDC00, low = text[i] >= 0xDC00 && text[i] < 0xE000;
@@ -176,11 +185,46 @@ static void print_edit_text(HWND edit) {
     }
     strcpy(p, "\n");
     out(utf8);
-    free(text);
     free(utf8);
 }
 
-static void report_and_restore(void) {
+static void print_edit_text(HWND edit) {
+    int length = (int)SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0);
+    wchar_t* text = calloc((size_t)length + 1, sizeof *text);
+    SendMessageW(edit, WM_GETTEXT, (WPARAM)length + 1, (LPARAM)text);
+    print_text("edit: ", text, length);
+    free(text);
+}
+
+/* Caps Lock as the target sees it: our window's thread tells; in notepad a typed probe letter
+   shows it; otherwise the toggle is read with this thread attached to the foreground's input. */
+static int caps_state(HWND edit) {
+    if (window) return (int)SendMessageW(window, WM_APP, 0, 0);
+    if (edit) {
+        key('Q', 0);
+        key('Q', KEYEVENTF_KEYUP);
+        int length = 0;
+        wchar_t last = 0;
+        for (int i = 0; i < 100 && !last; ++i) {
+            Sleep(20);
+            length = (int)SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0);
+            wchar_t* text = calloc((size_t)length + 1, sizeof *text);
+            SendMessageW(edit, WM_GETTEXT, (WPARAM)length + 1, (LPARAM)text);
+            if (length && (text[length - 1] == L'q' || text[length - 1] == L'Q')) last = text[length - 1];
+            free(text);
+        }
+        return last == L'Q';
+    }
+    HWND front = GetForegroundWindow();
+    DWORD frontThread = front ? GetWindowThreadProcessId(front, NULL) : 0;
+    BOOL attached = frontThread && frontThread != GetCurrentThreadId() &&
+                    AttachThreadInput(GetCurrentThreadId(), frontThread, TRUE);
+    int caps = GetKeyState(VK_CAPITAL) & 1;
+    if (attached) AttachThreadInput(GetCurrentThreadId(), frontThread, FALSE);
+    return caps;
+}
+
+static void report_and_restore(int caps) {
     static const struct { int vk; const char* name; } modifiers[] = {
         {VK_LSHIFT, "lshift"}, {VK_RSHIFT, "rshift"}, {VK_LCONTROL, "lctrl"}, {VK_RCONTROL, "rctrl"},
         {VK_LMENU, "lalt"}, {VK_RMENU, "ralt"}, {VK_LWIN, "lwin"}, {VK_RWIN, "rwin"},
@@ -202,13 +246,6 @@ static void report_and_restore(void) {
         {VK_LBUTTON, MOUSEEVENTF_LEFTUP}, {VK_RBUTTON, MOUSEEVENTF_RIGHTUP}, {VK_MBUTTON, MOUSEEVENTF_MIDDLEUP}};
     for (size_t i = 0; i < 3; ++i)
         if (GetAsyncKeyState(buttons[i].vk) & 0x8000) mouse_event(buttons[i].up, 0, 0, 0, 0);
-    /* The toggle bit is read with this thread attached to the foreground's input. */
-    HWND front = GetForegroundWindow();
-    DWORD frontThread = front ? GetWindowThreadProcessId(front, NULL) : 0;
-    BOOL attached = frontThread && frontThread != GetCurrentThreadId() &&
-                    AttachThreadInput(GetCurrentThreadId(), frontThread, TRUE);
-    int caps = GetKeyState(VK_CAPITAL) & 1;
-    if (attached) AttachThreadInput(GetCurrentThreadId(), frontThread, FALSE);
     out(caps ? "caps: on\n" : "caps: off\n");
     if (caps) {
         key(VK_CAPITAL, 0);
@@ -223,7 +260,8 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     command += 4;
-    int notepad = !wcscmp(argv[1], L"notepad"), own = !wcscmp(argv[1], L"window");
+    int notepad = !wcscmp(argv[1], L"notepad"), chars = !wcscmp(argv[1], L"chars");
+    int own = chars || !wcscmp(argv[1], L"window");
     int caps = 0, swap = 0;
     for (int i = 2; i < argc && wcscmp(argv[i], L"--"); ++i) {
         caps |= !wcscmp(argv[i], L"caps");
@@ -278,13 +316,14 @@ int wmain(int argc, wchar_t** argv) {
     if (swap) set_button_swap(L"0");
     if (notepad) {
         print_edit_text(edit);
-        TerminateProcess(notepadProcess.hProcess, 0);
     } else if (own) {
         SendMessageW(window, WM_NULL, 0, 0); /* everything posted before is handled */
         events[eventsLength] = 0;
-        out(events);
-        PostMessageW(window, WM_CLOSE, 0, 0);
+        if (chars) print_text("typed: ", typed, (int)typedLength);
+        else out(events);
     }
-    report_and_restore();
+    report_and_restore(caps_state(edit));
+    if (notepad) TerminateProcess(notepadProcess.hProcess, 0);
+    if (own) PostMessageW(window, WM_CLOSE, 0, 0);
     return (int)code;
 }

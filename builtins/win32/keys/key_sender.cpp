@@ -143,16 +143,10 @@ void SendContext::unicode_character(char16_t ch) {
     pause(releasePause);
 }
 
-// The toggle state as the foreground thread sees it: a thread without the keyboard focus
-// does not see the toggles of keys sent to others, so it reads them attached.
-bool SendContext::lock_state(uint8_t vk) const {
-    HWND foreground = GetForegroundWindow();
-    DWORD thread = foreground ? GetWindowThreadProcessId(foreground, nullptr) : 0;
-    bool attach = thread && thread != self && !attachedForeground && AttachThreadInput(self, thread, TRUE);
-    bool on = (GetKeyState(vk) & 1) != 0;
-    if (attach) AttachThreadInput(self, thread, FALSE);
-    return on;
-}
+// The toggle state from this thread's key state. Windows keeps it in step with the keyboard;
+// Wine 8 does not for a thread without the focus, and attaching to the foreground to read it
+// there would clear the foreground thread's key state, so under Wine it reads as off.
+bool SendContext::lock_state(uint8_t vk) const { return (GetKeyState(vk) & 1) != 0; }
 
 void SendContext::toggle(uint8_t vk) {
     inject(vk, WORD(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)), 0);
