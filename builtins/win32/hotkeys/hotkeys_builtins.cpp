@@ -30,11 +30,12 @@ struct HotkeyTable : RunnerSlot {
     ScriptRunner* runner = nullptr;
     std::vector<std::unique_ptr<HotkeyBinding>> slots;  // an empty slot is reused by the next binding
     std::deque<int32_t> queue;                           // identifiers of pressed hotkeys, oldest first
+    bool running = false;  // a handler runs: the next waits for it, so handlers run in order
 
     HWND main_window() const { return HWND(runner->host->mainWindow); }
 
     bool event_step(ScriptRunner& r) override {
-        if (queue.empty()) return false;
+        if (queue.empty() || running) return false;
         int32_t id = queue.front();
         queue.pop_front();
         if (id < 0 || size_t(id) >= slots.size() || !slots[size_t(id)]) return false;
@@ -42,6 +43,11 @@ struct HotkeyTable : RunnerSlot {
         const UserFunction* function = r.find_function(binding.functionName);
         if (!function) return false;
         r.lastHotkeyText = binding.keyText;
+        running = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{running};
         run_function_body(r, *function, true, nullptr);
         return true;
     }

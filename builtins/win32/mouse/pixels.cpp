@@ -41,7 +41,7 @@ struct Capture {
     int32_t screen_y(int32_t j) const { return reversedY ? top + height - 1 - j : top + j; }
 };
 
-constexpr int64_t kMaxCapturePixels = int64_t(1) << 26;
+constexpr int64_t kMaxCapturePixels = int64_t(1) << 25;  // 128 MB of pixels: larger ones fail
 
 // Reads the rectangle from the screen; false when it lies outside the screen or cannot be read.
 bool capture_rectangle(ScriptRunner& runner, std::span<Variant> args, HWND reference, Capture& c) {
@@ -69,7 +69,12 @@ bool capture_rectangle(ScriptRunner& runner, std::span<Variant> args, HWND refer
     GdiObject bitmap(CreateCompatibleBitmap(screen.get(), c.width, c.height));
     if (!memory || !bitmap) return false;
     HGDIOBJ old = SelectObject(memory.get(), bitmap.get());
-    bool copied = BitBlt(memory.get(), 0, 0, c.width, c.height, screen.get(), c.left, c.top, SRCCOPY);
+    // Only the part on the screen is copied; the rest reads as black.
+    int32_t fromX = int32_t(std::max(x1, screenLeft)), fromY = int32_t(std::max(y1, screenTop));
+    int32_t toX = int32_t(std::min(x2 + 1, screenRight)), toY = int32_t(std::min(y2 + 1, screenBottom));
+    bool copied = PatBlt(memory.get(), 0, 0, c.width, c.height, BLACKNESS) &&
+                  BitBlt(memory.get(), fromX - c.left, fromY - c.top, toX - fromX, toY - fromY, screen.get(), fromX, fromY,
+                         SRCCOPY);
     SelectObject(memory.get(), old);
     if (!copied) return false;
     BITMAPINFO info = {};
