@@ -30,17 +30,34 @@ TEST(Names, FileIsCurrent) {
 
 TEST(Names, EverySpellingOnceAndEveryRowWellFormed) {
     std::istringstream rows(names::names_tsv());
-    std::set<std::string> seen;
+    // Words inside string arguments live in their own tables (a key name may be a built-in's
+    // spelling too: "Left"); the key names must differ from each other.
+    std::set<std::string> seen, keyNames;
     std::string row;
+    size_t words = 0;
     while (std::getline(rows, row)) {
         size_t a = row.find('\t'), b = row.find('\t', a + 1);
         ASSERT_NE(b, std::string::npos) << row;
         ASSERT_EQ(row.find('\t', b + 1), std::string::npos) << row;
         std::string spelling = row.substr(b + 1);
         for (char& c : spelling) c = char(std::toupper(static_cast<unsigned char>(c)));
+        if (row.substr(0, a) == "word") {
+            ++words;
+            continue;
+        }
         EXPECT_TRUE(seen.insert(spelling).second) << "spelled twice: " << row;
     }
     EXPECT_EQ(seen.size(), 43u + 396u + 96u + kDirectiveCount + 5u + 2u);
+#define WISP_KEY_NAME_SPELLING(spelling, role, special, code)                                       \
+    {                                                                                                \
+        std::string upper = spelling;                                                                \
+        for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));                 \
+        EXPECT_TRUE(keyNames.insert(upper).second) << "key name twice: " << spelling;                \
+    }
+    WISP_KEY_NAMES(WISP_KEY_NAME_SPELLING)
+#undef WISP_KEY_NAME_SPELLING
+    EXPECT_EQ(keyNames.size(), 98u);
+    EXPECT_EQ(words, 98u + 4u + 7u);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ bool buttons_swapped() {
     return size >= 2 && value[0] == L'1';
 }
 
-Button read_button(const Variant& word) {
+Button button_of_word(const Variant& word) {
     WString text = word.text();
     if (text.empty()) return Button::left;
     enum { button_left, button_right, button_middle, button_primary, button_secondary };
@@ -46,6 +46,13 @@ Button read_button(const Variant& word) {
         }
     }
     return Button::none;
+}
+
+// The button a word names; false for a bad word, which makes the result 0.
+bool read_button(const Variant& word, Variant& result, Button& button) {
+    button = button_of_word(word);
+    if (button == Button::none) result.set_int32(0);
+    return button != Button::none;
 }
 
 void button_event(Button button, bool down) {
@@ -99,20 +106,16 @@ int32_t speed_argument(std::span<Variant> args, size_t index) {
 }
 
 int32_t press_or_release(std::span<Variant> args, Variant& result, bool down) {
-    Button button = read_button(args[0]);
-    if (button == Button::none) result.set_int32(0);
-    else button_event(button, down);
+    Button button;
+    if (read_button(args[0], result, button)) button_event(button, down);
     return kBuiltinDone;
 }
 
 }  // namespace
 
 int32_t mouse_click(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
-    Button button = read_button(args[0]);
-    if (button == Button::none) {
-        result.set_int32(0);
-        return kBuiltinDone;
-    }
+    Button button;
+    if (!read_button(args[0], result, button)) return kBuiltinDone;
     if (args.size() == 2) {
         set_call_error(runner, 5);
         result.set_int32(0);
@@ -137,11 +140,8 @@ int32_t mouse_click(ScriptRunner& runner, std::span<Variant> args, Variant& resu
 }
 
 int32_t mouse_drag(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
-    Button button = read_button(args[0]);
-    if (button == Button::none) {
-        result.set_int32(0);
-        return kBuiltinDone;
-    }
+    Button button;
+    if (!read_button(args[0], result, button)) return kBuiltinDone;
     int32_t speed = speed_argument(args, 5);
     move_pointer(runner, args[1].to_int32(), args[2].to_int32(), speed, true);
     if (args.size() > 5 && speed < 2) speed = 2;
