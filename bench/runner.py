@@ -140,7 +140,7 @@ class Language:
     cells: dict = field(default_factory=dict)
 
 
-def build_c(name, compiler, flags, suffix):
+def build_c(name, compiler, flags, suffix, libs=()):
     src = BENCH / "c" / f"{name}.c"
     exe = OUT / "c" / f"{name}{suffix}"
     if not shutil.which(compiler):
@@ -148,7 +148,7 @@ def build_c(name, compiler, flags, suffix):
     exe.parent.mkdir(parents=True, exist_ok=True)
     deps = [src] + list((BENCH / "c").glob("*.c"))
     if not exe.exists() or exe.stat().st_mtime < max(d.stat().st_mtime for d in deps):
-        res = subprocess.run([compiler, *flags, "-o", str(exe), str(src), "-lm"], capture_output=True, text=True)
+        res = subprocess.run([compiler, *flags, "-o", str(exe), str(src), "-lm", *libs], capture_output=True, text=True)
         if res.returncode != 0:
             return f"{compiler} failed: {first_line(res.stderr)}"
     return exe
@@ -183,7 +183,7 @@ def languages():
     def c_wine(name):
         if not wine_ok():
             return "Wine test bed not available"
-        exe = build_c(name, "i686-w64-mingw32-gcc", ["-O2", "-msse2", "-mfpmath=sse"], ".exe")
+        exe = build_c(name, "i686-w64-mingw32-gcc", ["-O2", "-msse2", "-mfpmath=sse"], ".exe", ["-luser32", "-lgdi32"])
         return [WINE_RUN, str(exe)] if isinstance(exe, Path) else exe
 
     return [

@@ -40,6 +40,16 @@ inline bool is_default_keyword(const Variant& v) {
 // Whether argument `i` was given and is not the default keyword.
 inline bool argument_given(Args args, size_t i) { return i < args.size() && !is_default_keyword(args[i]); }
 
+// Whether a text is `word` (ASCII), ignoring the letter case of A-Z: the words inside string
+// arguments ("primary", "FIXED", "REG_SZ", ...).
+inline bool is_word(const WString& text, const char* word) {
+    auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; };
+    int32_t i = 0;
+    for (; word[i]; ++i)
+        if (i >= text.length() || fold(text[i]) != fold(char16_t(static_cast<unsigned char>(word[i])))) return false;
+    return i == text.length();
+}
+
 // On the current call frame of `runner`.
 void set_call_error(ScriptRunner& runner, int32_t value);
 void set_call_extended(ScriptRunner& runner, const Variant& value);

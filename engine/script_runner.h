@@ -81,6 +81,15 @@ struct RunOptions {
     bool expandVariables = false;    // $NAME$ and @NAME@ in texts
     int32_t windowDelay = 250;
     bool consoleUtf8 = false;  // console output and input in UTF-8 instead of the ANSI code page
+    int32_t keyDelay = 5;            // ms: pause after every key release
+    int32_t keyDownDelay = 5;        // ms: pause after every key press
+    bool keysStoreState = true;      // Caps Lock off during a send, held modifiers restored
+    bool keysAttachForeground = false;  // sends attach to the foreground thread's input
+    int32_t mouseClickDelay = 10;    // ms: pause after a click, a button release, a wheel notch
+    int32_t mouseClickDownDelay = 10;  // ms: time a clicked button is held
+    int32_t mouseDragDelay = 250;    // ms: pause after a drag's press and after its movement
+    int32_t mouseCoordMode = 1;      // 0 window, 1 screen, 2 client: origin of mouse coordinates
+    int32_t pixelCoordMode = 1;      // 0 window, 1 screen, 2 client: origin of pixel coordinates
 };
 
 class Variables;  // engine/variables.h: global, local and static tables and scopes

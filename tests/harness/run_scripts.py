@@ -21,6 +21,10 @@ A test is a script whose expectations are whole-line comments inside it:
     ; switches: S...        switches after the console-errors switch (e.g. /utf8).
     ; stdin: TEXT           a line of standard input (UTF-8, ended by LF); without any, standard
                             input is the null device.
+    ; exclusive             the test uses the keyboard, the mouse or the screen: it runs alone,
+                            after the other tests (Wine only).
+    ; fixture: ARGS         run the script under input-target.exe ARGS -- (tests/programs/
+                            input_target.c), whose report lines follow the script's output.
     ; encodings: E...       run copies of the script saved in these encodings instead of the
                             file itself: utf8 utf8-bom utf16le utf16be (both with a byte-order
                             mark) ansi (code page 1252). The copies live in the build folder.
@@ -55,8 +59,9 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
-DIRECTIVE = re.compile(r"^\s*;\s*(expect|expect-exit|expect-error|expect-error-in|args|switches|timeout|stdin|encodings):(.*)$")
+DIRECTIVE = re.compile(r"^\s*;\s*(expect|expect-exit|expect-error|expect-error-in|args|switches|timeout|stdin|encodings|fixture):(.*)$")
 PORTABLE = re.compile(r"^\s*;\s*portable\s*$")
+EXCLUSIVE = re.compile(r"^\s*;\s*exclusive\s*$")
 LOOKS_LIKE_DIRECTIVE = re.compile(r"^\s*;\s*expect[\w-]*:")
 REPORT = re.compile(r"^(?P<path>.+)\((?P<line>\d+)(?:,(?P<col>\d+))?\): error (?P<num>\d+): ")
 MARKER = " <-- here"  # what the error report appends to the cut line
@@ -87,6 +92,8 @@ class Expectation:
     stdin: bytes | None = None
     switches: list = field(default_factory=list)
     encodings: list = field(default_factory=list)
+    exclusive: bool = False
+    fixture: list | None = None
 
     def expected_exit(self):
         if self.exit_code is not None:
@@ -127,6 +134,9 @@ def parse_expectations(text, where):
         if PORTABLE.match(line):
             e.portable = True
             continue
+        if EXCLUSIVE.match(line):
+            e.exclusive = True
+            continue
         m = DIRECTIVE.match(line)
         if not m:
             if LOOKS_LIKE_DIRECTIVE.match(line):
@@ -151,6 +161,8 @@ def parse_expectations(text, where):
                 e.error_in = value.strip()
             elif key == "args":
                 e.args = shlex.split(value)
+            elif key == "fixture":
+                e.fixture = shlex.split(value)
             elif key == "timeout":
                 e.timeout = float(value)
             elif key == "switches":
@@ -244,7 +256,8 @@ class Runner:
         out_file, err_file, exit_file = (out_dir / f"{stem}.{ext}" for ext in ("out", "err", "exit"))
         exit_file.unlink(missing_ok=True)
         if self.kind == "wine":
-            cmd = ["wine", str(self.launcher), str(int(e.timeout * 1000)), wine_path(exit_file),
+            fixture = [wine_path(self.launcher.parent / "input-target.exe")] + e.fixture + ["--"] if e.fixture else []
+            cmd = ["wine", str(self.launcher), str(int(e.timeout * 1000)), wine_path(exit_file)] + fixture + [
                    wine_path(self.binary), "/console"] + e.switches + [wine_path(test.script)] + e.args
             env = None
         else:
@@ -403,13 +416,19 @@ def main():
 
     started = time.monotonic()
     passed = 0
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        for (test, runner), problem, stdout, stderr in pool.map(one, jobs):
+    def tally(results):
+        nonlocal passed
+        for (test, runner), problem, stdout, stderr in results:
             if problem is None:
                 passed += 1
                 continue
             failures.append(f"FAIL {args.label}{test.name} [{runner.kind}]: {problem}")
             details.append(f"--- {test.name} [{runner.kind}]\nstdout:\n{stdout}\nstderr:\n{stderr}")
+
+    alone = [j for j in jobs if j[0].expect.exclusive and j[1].kind == "wine"]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        tally(pool.map(one, [j for j in jobs if j not in alone]))
+    tally(map(one, alone))
     elapsed = time.monotonic() - started
 
     if args.verbose:

@@ -17,6 +17,8 @@
 #include "builtins/table/macro_list.h"
 #include "builtins/win32/registry/registry_words.h"
 #include "builtins/win32/system/system_words.h"
+#include "builtins/win32/keys/key_names.h"
+#include "builtins/win32/mouse/mouse_words.h"
 #include "frontend/directives.h"
 #include "frontend/keywords.h"
 #include "host/startup.h"
@@ -99,6 +101,18 @@ inline void system_word_section(std::string& out) {
     add_row(out, "word", "cd_tray_closed_other", WISP_CD_TRAY_CLOSED_OTHER);
 }
 
+// Words inside string arguments: the key names of the key-sequence language (role: the virtual-key
+// constant, or the action of a special row), the brace argument words, the mouse button words.
+inline void input_word_section(std::string& out) {
+#define WISP_NAMES_KEY(spelling, role, special, code) add_row(out, "word", #role, spelling);
+    WISP_KEY_NAMES(WISP_NAMES_KEY)
+#undef WISP_NAMES_KEY
+#define WISP_NAMES_WORD(role, spelling) add_row(out, "word", #role, spelling);
+    WISP_KEY_ARGUMENT_WORDS(WISP_NAMES_WORD)
+    WISP_MOUSE_BUTTON_WORDS(WISP_NAMES_WORD)
+#undef WISP_NAMES_WORD
+}
+
 inline std::string names_tsv() {
     std::string out;
     keyword_section(out);
@@ -109,6 +123,7 @@ inline std::string names_tsv() {
     variable_section(out);
     registry_word_section(out);
     system_word_section(out);
+    input_word_section(out);
     return out;
 }
 

@@ -30,12 +30,13 @@ TEST(Names, FileIsCurrent) {
 
 // Spellings a script writes as code are unique across all kinds. A word inside a string
 // argument is unique within its vocabulary, the first two parts of its role (drive_kind,
-// drive_type, reg_root, ...): the drive-kind word FIXED and the drive-type word Fixed may share.
+// drive_type, reg_root, ...): the drive-kind word FIXED and the drive-type word Fixed may share;
+// the key names, whose roles are key constants, must differ from each other.
 TEST(Names, EverySpellingOnceAndEveryRowWellFormed) {
     std::istringstream rows(names::names_tsv());
-    std::set<std::string> seen;
+    std::set<std::string> seen, words, keyNames;
     std::string row;
-    size_t count = 0;
+    size_t wordRows = 0;
     while (std::getline(rows, row)) {
         size_t a = row.find('\t'), b = row.find('\t', a + 1);
         ASSERT_NE(b, std::string::npos) << row;
@@ -44,12 +45,24 @@ TEST(Names, EverySpellingOnceAndEveryRowWellFormed) {
         for (char& c : spelling) c = char(std::toupper(static_cast<unsigned char>(c)));
         if (row.substr(0, a) == "word") {
             const std::string role = row.substr(a + 1, b - a - 1);
-            spelling = role.substr(0, role.find('_', role.find('_') + 1)) + '\t' + spelling;
+            ++wordRows;
+            EXPECT_TRUE(words.insert(role.substr(0, role.find('_', role.find('_') + 1)) + '\t' + spelling).second)
+                << "spelled twice: " << row;
+            continue;
         }
         EXPECT_TRUE(seen.insert(spelling).second) << "spelled twice: " << row;
-        ++count;
     }
-    EXPECT_EQ(count, 43u + 396u + 96u + kDirectiveCount + 5u + 2u + 17u + 22u);
+    EXPECT_EQ(seen.size(), 43u + 396u + 96u + kDirectiveCount + 5u + 2u);
+#define WISP_KEY_NAME_SPELLING(spelling, role, special, code)                                       \
+    {                                                                                                \
+        std::string upper = spelling;                                                                \
+        for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));                 \
+        EXPECT_TRUE(keyNames.insert(upper).second) << "key name twice: " << spelling;                \
+    }
+    WISP_KEY_NAMES(WISP_KEY_NAME_SPELLING)
+#undef WISP_KEY_NAME_SPELLING
+    EXPECT_EQ(keyNames.size(), 98u);
+    EXPECT_EQ(wordRows, 17u + 22u + 98u + 4u + 7u);
 }
 
 }  // namespace

@@ -6,15 +6,6 @@
 
 namespace wisp {
 
-bool is_word(const WString& upper, const char* word) {
-    int32_t i = 0;
-    for (; word[i]; ++i) {
-        const char c = word[i] >= 'a' && word[i] <= 'z' ? char(word[i] - 32) : word[i];
-        if (upper[i] != char16_t(c)) return false;
-    }
-    return i == upper.length();
-}
-
 void install_system_builtins() {
     std::vector<BuiltinBinding> bindings;
     using Table = std::span<const BuiltinBinding>;

@@ -20,6 +20,5 @@ constexpr double kSpaceScale = 1.0 / (1024.0 * 1024.0);
 constexpr double kMemoryScale = 1.0 / 1024.0;
 
 // Upper-cased text compared with an ASCII word, for the words of system_words.h.
-bool is_word(const WString& upper, const char* word);
 
 }  // namespace wisp

@@ -1,0 +1,45 @@
+// Test helper: runs a script on a fresh runner and captures what it prints.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/script_runner.h"
+#include "frontend/block_check.h"
+#include "frontend/function_table_builder.h"
+#include "frontend/source_loader.h"
+#include "frontend/tokenizer.h"
+#include "host/startup.h"
+#include "temp_folder.h"
+
+namespace wisp::testing_support {
+
+struct Outcome {
+    std::string output;
+    ExitReason reason = EXIT_END_OF_SCRIPT;
+};
+
+// Runs `script` on a fresh runner with the given budget and instant waits.
+inline Outcome run(const std::string& script, uint64_t budget) {
+    testing_support::TempFolder folder;
+    WString path = folder.write("main.wsp", script);
+    ScriptRunner runner;
+    RunHost& start = *runner.host;
+    start.consoleErrors = true;
+    runner.statementBudget = budget;
+    runner.instantWaits = true;
+    ScriptImage image;
+    image.consoleErrors = true;
+    image.builtinLookup = &runner;
+    ::testing::internal::CaptureStdout();
+    bool ready = load_script(image, path) && tokenize_all_lines(image, path) &&
+                 !check_block_structure(image, runner) && !build_function_table(image, runner);
+    if (ready) run_script(image, runner);
+    Outcome outcome{::testing::internal::GetCapturedStdout(), start.exitReason};
+    free_script_image(image);
+    EXPECT_TRUE(ready) << outcome.output;
+    return outcome;
+}
+
+}  // namespace wisp::testing_support
