@@ -38,7 +38,8 @@ public:
     // Adds a share.
     ArrayBlock* retain() { ++shared_; return this; }
     // Drops a share; the last one destroys the created elements and the block, unless it is
-    // pinned: then the last unpin does.
+    // pinned: then the last unpin does. Nested arrays that die with it are destroyed from a
+    // work list, not recursively, so any depth of nesting frees in one machine frame.
     static void release(ArrayBlock* b);
     // Pins keep the memory of the elements alive without counting as shares (no copy on
     // write), for holders of a pointer to one element.
@@ -76,6 +77,7 @@ private:
     int32_t dims_ = 0;
     int32_t total_ = 0;
     int32_t elements_offset_ = 0;  // bytes from the block to slot 0
+    ArrayBlock* next_dead_ = nullptr;  // the work list of destroy()
 
     int32_t* sizes() { return reinterpret_cast<int32_t*>(this + 1); }
     const int32_t* sizes() const { return reinterpret_cast<const int32_t*>(this + 1); }
