@@ -187,4 +187,11 @@ bool query_performance_frequency(int64_t& ticksPerSecond) {
 
 void sleep_ms(uint32_t ms) { Sleep(ms); }
 
+uintptr_t stack_low_end() {
+    // The stack is one reservation: its allocation base is the far end.
+    MEMORY_BASIC_INFORMATION info{};
+    if (!VirtualQuery(&info, &info, sizeof info)) return 0;
+    return reinterpret_cast<uintptr_t>(info.AllocationBase);
+}
+
 }  // namespace wisp::platform
