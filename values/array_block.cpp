@@ -38,10 +38,17 @@ ArrayBlock* ArrayBlock::allocate(std::span<const int32_t> sizes, int32_t total) 
     return b;
 }
 
+void check_element_count(int64_t count) {
+    if (count > kMaxArrayElements) throw std::bad_alloc();
+}
+
 ArrayBlock* ArrayBlock::create(std::span<const int32_t> sizes) {
-    int32_t total = sizes.empty() ? 0 : 1;
-    for (int32_t s : sizes) total *= s;
-    return allocate(sizes, total);
+    int64_t total = sizes.empty() ? 0 : 1;
+    for (int32_t s : sizes) {
+        total *= s;
+        check_element_count(total);
+    }
+    return allocate(sizes, int32_t(total));
 }
 
 void ArrayBlock::release(ArrayBlock* b) {

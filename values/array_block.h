@@ -33,7 +33,8 @@ enum class ArrayStatus {
 
 class ArrayBlock {
 public:
-    // A new block with one share and every element uncreated; sizes must pass check_array_sizes.
+    // A new block with one share and every element uncreated; sizes must pass check_array_sizes
+    // (a total past kMaxArrayElements throws std::bad_alloc).
     static ArrayBlock* create(std::span<const int32_t> sizes);
     // Adds a share.
     ArrayBlock* retain() { ++shared_; return this; }
@@ -110,6 +111,10 @@ public:
 private:
     ArrayBlock* block_ = nullptr;
 };
+
+// Built-ins that gather the elements of a result call this before adding one: past
+// kMaxArrayElements it throws std::bad_alloc, which ends the script with error 7000.
+void check_element_count(int64_t count);
 
 // Checks a list of declared sizes against the limits.
 ArrayStatus check_array_sizes(std::span<const int32_t> sizes);
