@@ -52,7 +52,9 @@ private:
 }  // namespace
 
 WString cut_line(const WString& line) {
-    return line.length() > kMaxLineLength ? line.substr(0, kMaxLineLength) : line;
+    int32_t n = int32_t(line.view().find(u'\0'));
+    if (n < 0 || n > line.length()) n = line.length();
+    return n > kMaxLineLength ? line.substr(0, kMaxLineLength) : n < line.length() ? line.substr(0, n) : line;
 }
 
 WString strip_leading_blanks(const WString& line) {
