@@ -20,7 +20,9 @@ ArgumentList::~ArgumentList() {
 }
 
 int32_t matching_close(const TokenLine& line, int32_t open) {
-    int32_t depth = 0;
+    if (int32_t link = line[open].i32; line[open].kind == TK_OPEN_PAREN && link != 0)
+        return link > 0 && open + link < line.size() && line[open + link].kind == TK_CLOSE_PAREN ? open + link : -1;
+    int32_t depth = 0;  // not linked: scan
     for (int32_t i = open; i < line.size(); ++i) {
         TokenKind kind = line[i].kind;
         if (kind == TK_OPEN_PAREN) ++depth;

@@ -262,6 +262,7 @@ void Evaluator::run() {
 
 void evaluate_uncompiled(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& result,
                          int32_t stopIndex) {
+    if (runner.stack_exhausted()) runner.fail(ERR_NESTING_TOO_DEEP, line[index].column);
     Evaluator(runner, line, index, result, stopIndex).run();
 }
 

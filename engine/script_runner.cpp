@@ -246,7 +246,7 @@ WaitEnd ScriptRunner::wait(const WaitRecord& record) {
 }
 
 int ScriptRunner::run_loop(int32_t line) {
-    if (callDepth >= kMaxRunDepth) {
+    if (callDepth >= kMaxRunDepth || stack_exhausted()) {
         report_runtime_error(ERR_NESTING_TOO_DEEP, -1);
         return 1;
     }
@@ -377,6 +377,8 @@ int run_script(ScriptImage& image) { return run_script(image, main_runner()); }
 
 int run_script(ScriptImage& image, ScriptRunner& runner) {
     runner.image = &image;
+    uintptr_t stackEnd = platform::stack_low_end();
+    runner.stackFloor = stackEnd ? stackEnd + kStackReserve : 0;
     runner.expressions->reset();
     image.builtinLookup = &runner;
     runner.blockShapes.assign(size_t(image.line_count()) + 2, BlockShape());

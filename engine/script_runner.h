@@ -30,6 +30,9 @@ enum RunState : int32_t {
 struct ScriptAbort {};
 
 constexpr int32_t kMaxRunDepth = 3900;
+// Machine stack kept free below the deepest nested evaluation or call: what a built-in, an error
+// report or a message box needs after the last check.
+constexpr uintptr_t kStackReserve = uintptr_t(1) << 20;
 
 // Per-call result, error and extended values.
 struct CallFrame {
@@ -196,6 +199,9 @@ public:
     // Pops blocks until `depth` are left.
     void unwind_blocks(size_t depth);
 
+    // The machine stack is nearly used up: nested calls and evaluations stop with error 154.
+    bool stack_exhausted() const { return uintptr_t(__builtin_frame_address(0)) < stackFloor; }
+
     // ---- errors ----
     [[noreturn]] void fail(int32_t code, int32_t column, const WString& detail = WString());
     void report_runtime_error(int32_t code, int32_t column, const WString& detail = WString());
@@ -248,6 +254,7 @@ public:
     size_t argumentDepth = 0;
     std::vector<ArrayPin> referencePins;  // stores of the elements passed by reference to running calls
     int32_t builtinColumn = -1;  // column of the built-in call whose handler runs
+    uintptr_t stackFloor = 0;  // kStackReserve above the running thread's stack end (run_script)
     std::vector<CallShape> callShapes;  // by function, made on its first call
     // The families' slots, in the order they were made, and those that serve events.
     std::vector<std::unique_ptr<RunnerSlot>> slots;

@@ -1,7 +1,8 @@
 // The statement executor: assignments, calls, conditionals, loops, selections, jumps, return and exit.
 //
 // Block-opening lines find their other lines by scanning forward once; the result is kept in
-// the runner's `blockShapes` for the line, so a loop that opens again does not rescan.
+// the runner's `blockShapes` for the line (and for the blocks of its kind nested in it), so a
+// loop that opens again does not rescan.
 #include "errors/error_codes.h"
 #include "engine/statements.h"
 
@@ -57,28 +58,33 @@ constexpr ShapeRule kShapeRules[] = {
     /* Selection */ {KW_SELECT, KW_SWITCH, KW_END_SELECT, KW_END_SWITCH, KW_CASE, -1, ERR_SELECT_NOT_CLOSED},
 };
 
+// Blocks of the same kind nested inside are matched on the way (a stack of their opening lines)
+// and keep their shapes too, so deep nesting is scanned once, not once per level.
 const BlockShape& block_shape(ScriptRunner& runner, int32_t start, ShapeKind kind) {
-    if (runner.blockShapes.size() <= size_t(start)) runner.blockShapes.resize(size_t(runner.image->line_count()) + 2);
-    BlockShape& shape = runner.blockShapes[size_t(start)];
+    std::vector<BlockShape>& shapes = runner.blockShapes;
+    if (shapes.size() <= size_t(start)) shapes.resize(size_t(runner.image->line_count()) + 2);
+    BlockShape& shape = shapes[size_t(start)];
     if (shape.endLine != 0) return shape;
     const ShapeRule& rule = kShapeRules[int(kind)];
-    int32_t depth = 0;
+    std::vector<int32_t> open{start};
+    shape.branchLines.clear();
     for (int32_t number = start + 1; number <= runner.image->line_count(); ++number) {
         int32_t keyword = first_keyword(runner, number);
         if (keyword < 0) continue;
         if (keyword == rule.openA || keyword == rule.openB) {
-            if (kind != ShapeKind::If || opens_if_block(line_tokens(runner, number))) ++depth;
-        } else if (keyword == rule.closeA || keyword == rule.closeB) {
-            if (depth == 0) {
-                shape.endLine = number;
-                return shape;
+            if (kind != ShapeKind::If || opens_if_block(line_tokens(runner, number))) {
+                open.push_back(number);
+                shapes[size_t(number)].branchLines.clear();
             }
-            --depth;
-        } else if (depth == 0 && (keyword == rule.branchA || keyword == rule.branchB)) {
-            shape.branchLines.push_back(number);
+        } else if (keyword == rule.closeA || keyword == rule.closeB) {
+            shapes[size_t(open.back())].endLine = number;
+            open.pop_back();
+            if (open.empty()) return shape;
+        } else if (keyword == rule.branchA || keyword == rule.branchB) {
+            shapes[size_t(open.back())].branchLines.push_back(number);
         }
     }
-    shape.branchLines.clear();
+    for (int32_t line : open) shapes[size_t(line)].branchLines.clear();
     runner.fail(rule.notClosedError, -1);
 }
 

@@ -78,11 +78,12 @@ namespace wisp {
     X(5005, ERR_NOT_AVAILABLE, "This function is not available yet.")                               \
     X(5006, ERR_NOT_IN_THIS_BUILD, "This function is not available in this build.")                 \
     X(6001, ERR_LOAD_INCLUDE_DEPTH, "Includes nested too deeply (at most 47 files).")               \
-    X(6002, ERR_LOAD_CANNOT_OPEN, "Cannot open the file.")                                          \
+    X(6002, ERR_LOAD_CANNOT_OPEN, "Cannot open or read the file.")                                  \
     X(6003, ERR_LOAD_UNBALANCED_QUOTES, "Unbalanced quotes.")                                       \
     X(6004, ERR_LOAD_BAD_INCLUDE, "Malformed include directive.")                                   \
     X(6005, ERR_LOAD_COMMENT_BLOCK, "Comment block not closed.")                                    \
-    X(6006, ERR_LOAD_NO_SCRIPT, "No script to run: give the path of a script file.") \
+    X(6006, ERR_LOAD_NO_SCRIPT, "No script to run: give the path of a script file.")                \
+    X(6007, ERR_LOAD_TOO_LARGE, "Script too large: more than 8,192 files, 2,097,152 lines or 64 MiB loaded.") \
     X(7000, ERR_OUT_OF_MEMORY, "Out of memory: the script was ended.")
 
 enum RuntimeErrorCode : int32_t {

@@ -5,6 +5,7 @@
 
 #include "base/byte_io.h"
 #include "frontend/container_codec.h"
+#include "frontend/script_image.h"
 
 namespace wisp::container {
 
@@ -77,6 +78,8 @@ int32_t Container::open(const WString& path) {
     size_t kept = 0;
     int64_t base = 0;  // file offset of buffer[0]
     for (;;) {
+        // No script is larger than one load may read: the search ends there (an endless device).
+        if (base > int64_t(kMaxScriptBytes)) return kNoMarker;
         int64_t got = platform::file_read(file_, buffer.data() + kept, kBlockSize);
         if (got <= 0) return kNoMarker;
         size_t total = kept + size_t(got);

@@ -26,6 +26,10 @@ struct SourceLine {
 constexpr int32_t kMaxLineLength = 4094;
 constexpr int32_t kMaxPath = 260;
 constexpr int32_t kMaxIncludeDepth = 47;
+// The bound on what one load reads, every inclusion counted: files opened, physical lines, bytes.
+constexpr int32_t kMaxScriptLoads = 8192;
+constexpr int64_t kMaxScriptLines = int64_t(1) << 21;
+constexpr uint64_t kMaxScriptBytes = uint64_t(64) << 20;
 constexpr int32_t kErrorCaptionId = 102;
 
 struct ScriptImage {
@@ -43,6 +47,9 @@ struct ScriptImage {
     FunctionTable functions;
     int32_t errorCaptionId = kErrorCaptionId;
     int32_t includeDepth = 0;
+    int32_t loadedFiles = 0;   // files opened so far, against kMaxScriptLoads
+    int64_t loadedLines = 0;   // physical lines read so far, against kMaxScriptLines
+    uint64_t loadedBytes = 0;  // bytes read so far, against kMaxScriptBytes
 
     int32_t line_count() const { return int32_t(lines.size()); }
     // Origin and text of a logical line; -1 / nullptr outside 1..line_count().

@@ -52,7 +52,9 @@ private:
 }  // namespace
 
 WString cut_line(const WString& line) {
-    return line.length() > kMaxLineLength ? line.substr(0, kMaxLineLength) : line;
+    int32_t n = int32_t(line.view().find(u'\0'));
+    if (n < 0 || n > line.length()) n = line.length();
+    return n > kMaxLineLength ? line.substr(0, kMaxLineLength) : n < line.length() ? line.substr(0, n) : line;
 }
 
 WString strip_leading_blanks(const WString& line) {
@@ -125,17 +127,29 @@ bool load_source_file(ScriptImage& image, WString path, int32_t fileIndex, const
         report_load_error(image, ERR_LOAD_INCLUDE_DEPTH, includerPath, includerLine, includerText);
         return false;
     }
-    TextFile file;
-    if (!textfile_open(file, TF_READ, path)) {
-        report_load_error(image, ERR_LOAD_CANNOT_OPEN, includerPath, includerLine, includerText,
-                          WString(u"\"") + path + u"\"");
+    // Errors about the file itself name it, at the include that loaded it.
+    auto file_error = [&](int32_t code) {
+        report_load_error(image, code, includerPath, includerLine, includerText, WString(u"\"") + path + u"\"");
         return false;
-    }
+    };
+    if (++image.loadedFiles > kMaxScriptLoads) return file_error(ERR_LOAD_TOO_LARGE);
+    TextFile file;
+    if (!textfile_open(file, TF_READ, path)) return file_error(ERR_LOAD_CANNOT_OPEN);
     int32_t lineInFile = 0;
     bool continued = false;
     WString raw;
-    while (textfile_read_line(file, raw)) {
+    uint64_t counted = 0;  // bytes of this file added to image.loadedBytes
+    auto too_large = [&] {
+        image.loadedBytes += file.filePos - counted;
+        counted = file.filePos;
+        return image.loadedBytes > kMaxScriptBytes || image.loadedLines > kMaxScriptLines;
+    };
+    for (;;) {
+        file.readLimit = file.filePos + (kMaxScriptBytes - image.loadedBytes) + 1;
+        if (!textfile_read_line(file, raw)) break;
         ++lineInFile;
+        ++image.loadedLines;
+        if (too_large()) return file_error(ERR_LOAD_TOO_LARGE);
         WString line = strip_leading_blanks(cut_line(raw));
         if (!cut_comment(line)) {
             report_load_error(image, ERR_LOAD_UNBALANCED_QUOTES, path, lineInFile, line);
@@ -156,6 +170,8 @@ bool load_source_file(ScriptImage& image, WString path, int32_t fileIndex, const
             case DIRECTIVE_STOP_FILE: return true;
         }
     }
+    if (too_large()) return file_error(ERR_LOAD_TOO_LARGE);
+    if (file.readFailed) return file_error(ERR_LOAD_CANNOT_OPEN);
     return true;
 }
 

@@ -42,7 +42,8 @@ void init_include_search_dirs(ScriptImage& image);
 void free_script_image(ScriptImage& image);
 
 // Physical-line rules, in the order the loader applies them.
-WString cut_line(const WString& line);               // at most kMaxLineLength characters
+// Before its first U+0000 (lines are zero-terminated texts), at most kMaxLineLength characters.
+WString cut_line(const WString& line);
 WString strip_leading_blanks(const WString& line);   // 7-bit white space
 WString strip_trailing_blanks(const WString& line);
 // Cuts a comment outside quotes (on non-include '#' lines at the first ';'); false when a quoted

@@ -50,6 +50,7 @@ uint32_t fill_buffer(TextFile& file, uint32_t need) {
     while (file.bufferFill < need) {
         int64_t got = platform::file_read(file.handle, file.buffer.get() + file.bufferFill,
                                           kTextFileBufferSize - file.bufferFill);
+        if (got < 0) file.readFailed = true;
         if (got <= 0) break;
         file.bufferFill += uint32_t(got);
     }
@@ -300,7 +301,7 @@ bool textfile_read_line(TextFile& file, WString& out) {
     bool any = false;
     char16_t unit = 0;
     for (;;) {
-        if (fill_buffer(file, unitSize) < unitSize) break;
+        if (file.filePos >= file.readLimit || fill_buffer(file, unitSize) < unitSize) break;
         any = true;
         take_run(file, unitSize, bytes, out);
         if (file.bufferFill - file.bufferPos < unitSize) continue;  // run reached the buffer's end

@@ -43,6 +43,8 @@ struct TextFile {
     uint32_t openFlags = 0;
     TextEncoding encoding = ENC_ANSI;
     int32_t bomLength = 0;
+    bool readFailed = false;             // a read failed (not the end of the file)
+    uint64_t readLimit = UINT64_MAX;     // a line read stops at this file offset
 
     TextFile() = default;
     TextFile(const TextFile&) = delete;
@@ -55,6 +57,7 @@ struct TextFile {
 // placed after the byte-order mark. False when the file cannot be opened.
 bool textfile_open(TextFile& file, uint32_t flags, const WString& path);
 // Next line without its end (LF, CR LF or a lone CR); false at end of file when nothing was read.
+// A line is also ended at `readLimit`; a failed read ends it too and sets `readFailed`.
 bool textfile_read_line(TextFile& file, WString& out);
 // Raw bytes; the count read (0 at end of file, -1 on failure).
 int64_t textfile_read_bytes(TextFile& file, void* dst, int64_t n);

@@ -7,6 +7,7 @@
 #include "frontend/directives.h"
 #include "frontend/keywords.h"
 #include "frontend/text_file.h"
+#include "frontend/tokenizer.h"
 #include "platform/platform.h"
 
 namespace wisp {
@@ -98,6 +99,7 @@ bool read_token_stream(ScriptImage& image, const uint8_t* data, size_t size, con
             line.tokens.push_back(std::move(token));
             if (kind == TK_END) break;
         }
+        link_parentheses(line);
         image.tokenLines.push_back(std::move(line));
     }
     return true;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "frontend/keywords.h"
 #include "errors/error_codes.h"
@@ -261,7 +262,23 @@ private:
 }  // namespace
 
 TokenizeStatus scan_line(const WString& text, const BuiltinLookup* lookup, bool lastLine, TokenLine& out) {
-    return LineScanner(text, lookup, lastLine, out).run();
+    TokenizeStatus status = LineScanner(text, lookup, lastLine, out).run();
+    if (status.code == 0) link_parentheses(out);
+    return status;
+}
+
+void link_parentheses(TokenLine& line) {
+    std::vector<int32_t> open;
+    for (int32_t i = 0; i < line.size(); ++i) {
+        Token& t = line.tokens[size_t(i)];
+        if (t.kind == TK_OPEN_PAREN) {
+            t.i32 = -1;
+            open.push_back(i);
+        } else if (t.kind == TK_CLOSE_PAREN && !open.empty()) {
+            line.tokens[size_t(open.back())].i32 = i - open.back();
+            open.pop_back();
+        }
+    }
 }
 
 int32_t tokenize_line(const ScriptImage& image, const WString& scriptPath, const WString& text,

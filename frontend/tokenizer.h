@@ -21,6 +21,12 @@ struct TokenizeStatus {
 // 5000 and 5002 only) and must not be run.
 TokenizeStatus scan_line(const WString& text, const BuiltinLookup* lookup, bool lastLine, TokenLine& out);
 
+// Gives each "(" of the line the distance to its matching ")" in its i32 (-1: none before the
+// end of the line), so a call finds its closing parenthesis at once. A "(" with 0 there has
+// not been linked. The distances stay right in a copy of a stretch of the line that ends with
+// the line's end.
+void link_parentheses(TokenLine& line);
+
 // Tokenizes logical line `lineNumber` of `image` (its text given as `text`): 0 on success,
 // 1 on error. For lineNumber >= 1 an error is shown once (console or message box, by the
 // image's consoleErrors; `scriptPath` names the command-line script); below 1 (texts

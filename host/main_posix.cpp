@@ -8,7 +8,13 @@
 
 namespace {
 
+#ifdef WISP_SANITIZED
+// AddressSanitizer clears the stack's shadow on a throw only when at most 64 MiB of it are in
+// use, and after a deeper throw reports overflows that are none: sanitizer builds stay below.
+constexpr size_t kInterpreterStack = size_t(64) << 20;
+#else
 constexpr size_t kInterpreterStack = size_t(256) << 20;  // reserved, committed as used
+#endif
 
 struct Entry {
     std::string tail;

@@ -34,6 +34,11 @@ WString folder_of(const WString& path, WString& fileName) {
 // lines are then ready), else source text; false after the failure has been shown.
 bool acquire_script(StartupState& state, ScriptImage& image, bool& tokenized) {
     image.consoleErrors = state.consoleErrors;
+    if (state.scriptPath.empty() && state.consoleErrors) {
+        // Errors go to the console: nobody may be there to answer a dialog.
+        show_error(ERR_LOAD_NO_SCRIPT, ErrorSite(), WString(), true, 0);
+        return false;
+    }
     if (state.scriptPath.empty()) {
         if (!host_platform::choose_script_file(state.scriptPath)) return false;
         state.pathChosenByDialog = true;

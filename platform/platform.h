@@ -69,4 +69,9 @@ bool query_performance_counter(int64_t& count);
 bool query_performance_frequency(int64_t& ticksPerSecond);
 void sleep_ms(uint32_t ms);
 
+// ---- the machine stack ----
+// The lowest address of the calling thread's stack (the whole reserved size, not only what is
+// committed so far; guard pages included); the stack grows down towards it. 0 when unknown.
+uintptr_t stack_low_end();
+
 }  // namespace wisp::platform

@@ -38,10 +38,17 @@ ArrayBlock* ArrayBlock::allocate(std::span<const int32_t> sizes, int32_t total) 
     return b;
 }
 
+void check_element_count(int64_t count) {
+    if (count > kMaxArrayElements) throw std::bad_alloc();
+}
+
 ArrayBlock* ArrayBlock::create(std::span<const int32_t> sizes) {
-    int32_t total = sizes.empty() ? 0 : 1;
-    for (int32_t s : sizes) total *= s;
-    return allocate(sizes, total);
+    int64_t total = sizes.empty() ? 0 : 1;
+    for (int32_t s : sizes) {
+        total *= s;
+        check_element_count(total);
+    }
+    return allocate(sizes, int32_t(total));
 }
 
 void ArrayBlock::release(ArrayBlock* b) {
@@ -55,9 +62,23 @@ void ArrayBlock::unpin(ArrayBlock* b) {
 }
 
 void ArrayBlock::destroy() {
-    for (int32_t i = 0; i < total_; ++i)
-        if (is_created(i)) std::destroy_at(as_variant(slot(i)));
-    std::free(this);
+    // A dead block's header links it into the list of blocks still to destroy; an element
+    // holding the last share of an array hands that array to the list instead of releasing it.
+    ArrayBlock* dead = this;
+    while (dead) {
+        ArrayBlock* b = dead;
+        dead = b->next_dead_;
+        for (int32_t i = 0; i < b->total_; ++i) {
+            if (!b->is_created(i)) continue;
+            Variant* v = as_variant(b->slot(i));
+            if (ArrayBlock* inner = v->take_array(); inner && --inner->shared_ == 0 && inner->pins_ == 0) {
+                inner->next_dead_ = dead;
+                dead = inner;
+            }
+            std::destroy_at(v);
+        }
+        std::free(b);
+    }
 }
 
 ArrayBlock* ArrayBlock::clone() const {
@@ -142,7 +163,7 @@ Variant* array_element_at(Variant& v, int32_t index, bool for_reading) {
 
 int32_t array_dimension(const Variant& v, int32_t k) {
     const ArrayBlock* b = v.array();
-    if (!b) return 0;
+    if (!b || k < 0 || k > b->dimension_count()) return 0;  // before k - 1 can wrap
     return k == 0 ? b->dimension_count() : b->size(k - 1);
 }
 

@@ -33,12 +33,14 @@ enum class ArrayStatus {
 
 class ArrayBlock {
 public:
-    // A new block with one share and every element uncreated; sizes must pass check_array_sizes.
+    // A new block with one share and every element uncreated; sizes must pass check_array_sizes
+    // (a total past kMaxArrayElements throws std::bad_alloc).
     static ArrayBlock* create(std::span<const int32_t> sizes);
     // Adds a share.
     ArrayBlock* retain() { ++shared_; return this; }
     // Drops a share; the last one destroys the created elements and the block, unless it is
-    // pinned: then the last unpin does.
+    // pinned: then the last unpin does. Nested arrays that die with it are destroyed from a
+    // work list, not recursively, so any depth of nesting frees in one machine frame.
     static void release(ArrayBlock* b);
     // Pins keep the memory of the elements alive without counting as shares (no copy on
     // write), for holders of a pointer to one element.
@@ -76,6 +78,7 @@ private:
     int32_t dims_ = 0;
     int32_t total_ = 0;
     int32_t elements_offset_ = 0;  // bytes from the block to slot 0
+    ArrayBlock* next_dead_ = nullptr;  // the work list of destroy()
 
     int32_t* sizes() { return reinterpret_cast<int32_t*>(this + 1); }
     const int32_t* sizes() const { return reinterpret_cast<const int32_t*>(this + 1); }
@@ -108,6 +111,10 @@ public:
 private:
     ArrayBlock* block_ = nullptr;
 };
+
+// Built-ins that gather the elements of a result call this before adding one: past
+// kMaxArrayElements it throws std::bad_alloc, which ends the script with error 7000.
+void check_element_count(int64_t count);
 
 // Checks a list of declared sizes against the limits.
 ArrayStatus check_array_sizes(std::span<const int32_t> sizes);

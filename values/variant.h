@@ -127,6 +127,15 @@ public:
     void set_binary(const void* bytes, uint32_t size);
     // Takes ownership of a store with one more share already counted for this Variant.
     void set_array(ArrayBlock* block);
+    // Gives up an Array's store without dropping its share (the caller owns it now); null
+    // for other kinds, which stay as they are.
+    ArrayBlock* take_array() {
+        if (kind_ != VariantKind::Array) return nullptr;
+        ArrayBlock* block = payload_.array;
+        kind_ = VariantKind::Int32;
+        payload_.i64 = 0;
+        return block;
+    }
     // Takes ownership of a record released by the installed hooks (may be null).
     void set_foreign(VariantKind kind, void* record);
 

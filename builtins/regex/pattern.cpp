@@ -4,6 +4,8 @@
 #include <pcre2.h>
 
 #include <array>
+#include <string_view>
+#include <vector>
 
 namespace wisp {
 
@@ -47,6 +49,86 @@ int32_t chars_in(const char16_t* p, int32_t n) {
     for (int32_t i = 0; i < n; ++i, ++chars)
         if (is_high(p[i]) && i + 1 < n && is_low(p[i + 1])) ++i;
     return chars;
+}
+
+// A pattern of the language in the library's dialect, with the pattern position of each unit.
+struct LibraryPattern {
+    WString text;
+    std::vector<int32_t> origin;  // one entry per unit of `text`, plus one for its end
+};
+
+bool is_class_escape(char16_t c) { return std::u16string_view(u"dDsSwWhHvVpP").find(c) != std::u16string_view::npos; }
+
+// The language reads a hyphen next to a class escape inside a character class as a literal
+// (`[\w-.]`, `[a-\d]`, `[[:alpha:]-z]`); the library refuses it, so it is escaped. `(*UTF8)`
+// among the leading options is the library's `(*UTF)`. Everything else is passed on as it stands.
+LibraryPattern library_pattern(const WString& pattern) {
+    LibraryPattern out;
+    const char16_t* p = pattern.c_str();
+    int32_t n = pattern.length(), i = 0;
+    auto copy = [&](int32_t count) {
+        for (; count > 0 && i < n; --count, ++i) {
+            out.text.push_back(p[i]);
+            out.origin.push_back(i);
+        }
+    };
+    auto at = [&](int32_t k, char16_t c) { return k < n && p[k] == c; };
+    auto class_escape_at = [&](int32_t k) {
+        return (at(k, u'\\') && k + 1 < n && is_class_escape(p[k + 1])) || (at(k, u'[') && at(k + 1, u':'));
+    };
+    while (at(i, u'(') && at(i + 1, u'*')) {
+        if (pattern.substr(i, 7) == WString(u"(*UTF8)")) {
+            copy(5);  // "(*UTF"
+            ++i;      // the "8"
+            copy(1);
+            continue;
+        }
+        while (i < n && p[i] != u')') copy(1);
+        copy(1);
+    }
+    bool inClass = false, afterClassEscape = false;
+    while (i < n) {
+        char16_t c = p[i];
+        bool classEscape = false;
+        if (c == u'\\' && at(i + 1, u'Q')) {  // quoted up to \E
+            copy(2);
+            while (i < n && !(p[i] == u'\\' && at(i + 1, u'E'))) copy(1);
+            copy(2);
+        } else if (c == u'\\') {
+            classEscape = inClass && class_escape_at(i);
+            bool property = classEscape && (p[i + 1] == u'p' || p[i + 1] == u'P');
+            copy(2);
+            if (property && at(i, u'{')) {
+                while (i < n && p[i] != u'}') copy(1);
+                copy(1);
+            } else if (property) {
+                copy(1);
+            }
+        } else if (!inClass && c == u'[') {
+            inClass = true;
+            copy(1);
+            if (at(i, u'^')) copy(1);
+            if (at(i, u']')) copy(1);  // a leading ']' is a member
+        } else if (inClass && c == u'[' && at(i + 1, u':')) {  // [:name:]
+            int32_t start = i;
+            copy(2);
+            while (i < n && !(p[i] == u':' && at(i + 1, u']'))) copy(1);
+            copy(2);
+            classEscape = i - start > 4;
+        } else if (inClass && c == u']') {
+            inClass = false;
+            copy(1);
+        } else if (inClass && c == u'-' && (afterClassEscape || class_escape_at(i + 1))) {
+            out.text.push_back(u'\\');
+            out.origin.push_back(i);
+            copy(1);
+        } else {
+            copy(1);
+        }
+        afterClassEscape = classEscape;
+    }
+    out.origin.push_back(n);
+    return out;
 }
 
 // The match context shared by every execution: limits and the JIT stack.
@@ -105,7 +187,8 @@ bool RegexMatcher::compile(const WString& pattern, uint32_t flags) {
     pattern_ = cached_pattern(pattern, flags);
     errorPosition_ = -1;
     if (!pattern_) {
-        WString valid = valid_utf16(pattern);
+        LibraryPattern library = library_pattern(valid_utf16(pattern));
+        const WString& valid = library.text;
         // \C could end a match inside a surrogate pair, and the next execution must not start there.
         uint32_t options = PCRE2_UTF | PCRE2_NO_UTF_CHECK | PCRE2_NEVER_BACKSLASH_C;
         if (flags & kPatternCaseless) options |= PCRE2_CASELESS;
@@ -115,7 +198,7 @@ bool RegexMatcher::compile(const WString& pattern, uint32_t flags) {
                                          options, &error, &offset, nullptr);
         if (!code) {
             int32_t at = offset > PCRE2_SIZE(valid.length()) ? valid.length() : int32_t(offset);
-            errorPosition_ = chars_in(valid.c_str(), at);
+            errorPosition_ = chars_in(pattern.c_str(), library.origin[size_t(at)]);
             return false;
         }
         pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // falls back to the interpreter when unavailable

@@ -29,6 +29,7 @@ void set_list(Variant& v, const std::vector<WString>& items) {
 
 // The groups a match contributes in modes 1 and 3: groups 1 and up, or the whole match alone.
 void append_groups(const RegexMatcher& m, int32_t count, std::vector<WString>& items) {
+    check_element_count(int64_t(items.size()) + (count == 1 ? 1 : count - 1));
     if (count == 1) { items.push_back(m.group_text(0)); return; }
     for (int32_t i = 1; i < count; ++i) items.push_back(m.group_text(i));
 }
@@ -62,6 +63,7 @@ void regex_match(Args a, Variant& r, CallOutcome& out) {
         for (int32_t count; (count = m.next_match(pos, true)) > 0;) {
             found = true;
             if (mode == 3) { append_groups(m, count, items); continue; }
+            check_element_count(int64_t(matches.size()) + 1);
             std::vector<WString> groups;
             for (int32_t i = 0; i < count; ++i) groups.push_back(m.group_text(i));
             set_list(matches.emplace_back(), groups);

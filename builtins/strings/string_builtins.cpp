@@ -424,6 +424,7 @@ void split_delimited(Args a, Variant& r, CallOutcome& out) {
     if (flags != 0 && flags != 1 && counted) { finish({t}); out.error = 2; return; }
     std::vector<WString> parts;
     if (delims.empty()) {
+        check_element_count(int64_t(t.length()) + lead);
         for (int32_t i = 0; i < t.length(); ++i) parts.push_back(t.substr(i, 1));
         finish(parts);
         return;
@@ -439,7 +440,10 @@ void split_delimited(Args a, Variant& r, CallOutcome& out) {
         }
         return -1;
     };
-    for (int32_t at; (at = next(from)) >= 0; from = at + m) parts.push_back(t.substr(from, at - from));
+    for (int32_t at; (at = next(from)) >= 0; from = at + m) {
+        check_element_count(int64_t(parts.size()) + 2 + lead);  // this part, the last one, the count
+        parts.push_back(t.substr(from, at - from));
+    }
     if (parts.empty()) { finish({t}); out.error = 1; return; }
     parts.push_back(t.substr(from));
     finish(parts);

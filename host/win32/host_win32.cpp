@@ -57,6 +57,7 @@ bool choose_script_file(WString& path) {
 WString normalise_script_path(const WString& path) {
     WString full = platform::full_path(path);
     if (full.length() > 1 && full.back() == u'\\') full.resize(full.length() - 1);
+    if (full.length() >= MAX_PATH) return full;  // beyond what the shell's parsing takes
     win32::ComPtr<IShellFolder> desktop;
     if (FAILED(SHGetDesktopFolder(desktop.out()))) return full;
     WString result = full;

@@ -3,6 +3,7 @@
 #include "platform/posix/posix_common.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -290,6 +291,16 @@ bool query_performance_frequency(int64_t& ticksPerSecond) {
 void sleep_ms(uint32_t ms) {
     timespec ts{time_t(ms / 1000), long(ms % 1000) * 1000000L};
     while (nanosleep(&ts, &ts) != 0) {}
+}
+
+uintptr_t stack_low_end() {
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
+    void* low = nullptr;
+    size_t size = 0;
+    int rc = pthread_attr_getstack(&attributes, &low, &size);
+    pthread_attr_destroy(&attributes);
+    return rc == 0 ? reinterpret_cast<uintptr_t>(low) : 0;
 }
 
 }  // namespace wisp::platform

@@ -2,6 +2,8 @@
 #include "platform/platform.h"
 #include "platform/win32/win32_raii.h"
 
+#include <vector>
+
 namespace wisp::platform {
 
 namespace {
@@ -115,9 +117,14 @@ bool file_exists(const WString& path) { return GetFileAttributesW(wide(path)) !=
 bool is_path_separator(char16_t c) { return c == u'\\' || c == u'/'; }
 
 WString full_path(const WString& path) {
-    wchar_t buf[MAX_PATH];
-    DWORD n = GetFullPathNameW(wide(path), MAX_PATH, buf, nullptr);
-    return (n == 0 || n >= MAX_PATH) ? path : from_wide(buf, int32_t(n));
+    // A result that does not fit is answered with the size it needs (terminator included).
+    std::vector<wchar_t> buf(MAX_PATH);
+    for (;;) {
+        DWORD n = GetFullPathNameW(wide(path), DWORD(buf.size()), buf.data(), nullptr);
+        if (n == 0) return path;
+        if (n < buf.size()) return from_wide(buf.data(), int32_t(n));
+        buf.resize(n);
+    }
 }
 
 WString long_path(const WString& path) {
@@ -186,5 +193,12 @@ bool query_performance_frequency(int64_t& ticksPerSecond) {
 }
 
 void sleep_ms(uint32_t ms) { Sleep(ms); }
+
+uintptr_t stack_low_end() {
+    // The stack is one reservation: its allocation base is the far end.
+    MEMORY_BASIC_INFORMATION info{};
+    if (!VirtualQuery(&info, &info, sizeof info)) return 0;
+    return reinterpret_cast<uintptr_t>(info.AllocationBase);
+}
 
 }  // namespace wisp::platform

@@ -39,7 +39,7 @@ using namespace wisp;
 
 constexpr uint64_t kStatementBudget = 8000;  // room for the 3,900-level recursion
 constexpr size_t kAllocationCap = size_t(96) << 20;
-constexpr size_t kRunStack = size_t(256) << 20;  // as wisp-host's interpreter thread
+constexpr size_t kRunStack = size_t(16) << 20;  // as wisp.exe's main thread (its --stack link option)
 constexpr int kMaxBlockDepth = 5;
 constexpr int kMaxExpressionDepth = 4;
 

@@ -17,6 +17,9 @@ A test is a script whose expectations are whole-line comments inside it:
                             instead of the script itself.
     ; portable              also run under wisp-host (the native build), not only under Wine.
     ; args: A B "C D"       arguments after the script (shell-like quoting; "" is an empty one).
+    ; command: A B          the whole command line instead of `/console SCRIPT ARGS` (the same
+                            quoting; the script, switches and args are not passed): for tests
+                            of the command line itself.
     ; timeout: S            seconds before the run counts as hung (default 30).
     ; switches: S...        switches after the console-errors switch (e.g. /utf8).
     ; stdin: TEXT           a line of standard input (UTF-8, ended by LF); without any, standard
@@ -47,6 +50,7 @@ byte); wisp-host runs compare the low byte only. The run ends with `N passed, N 
 """
 import argparse
 import concurrent.futures
+import hashlib
 import importlib.util
 import os
 import re
@@ -59,7 +63,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
-DIRECTIVE = re.compile(r"^\s*;\s*(expect|expect-exit|expect-error|expect-error-in|args|switches|timeout|stdin|encodings|fixture):(.*)$")
+DIRECTIVE = re.compile(r"^\s*;\s*(expect|expect-exit|expect-error|expect-error-in|args|command|switches|timeout|stdin|encodings|fixture):(.*)$")
 PORTABLE = re.compile(r"^\s*;\s*portable\s*$")
 EXCLUSIVE = re.compile(r"^\s*;\s*exclusive\s*$")
 LOOKS_LIKE_DIRECTIVE = re.compile(r"^\s*;\s*expect[\w-]*:")
@@ -88,6 +92,7 @@ class Expectation:
     error_in: str | None = None
     portable: bool = False
     args: list = field(default_factory=list)
+    command: list | None = None
     timeout: float = DEFAULT_TIMEOUT
     stdin: bytes | None = None
     switches: list = field(default_factory=list)
@@ -163,6 +168,8 @@ def parse_expectations(text, where):
                 e.args = shlex.split(value)
             elif key == "fixture":
                 e.fixture = shlex.split(value)
+            elif key == "command":
+                e.command = shlex.split(value)
             elif key == "timeout":
                 e.timeout = float(value)
             elif key == "switches":
@@ -253,15 +260,19 @@ class Runner:
         out_dir = self.work / "runs" / self.kind
         out_dir.mkdir(parents=True, exist_ok=True)
         stem = re.sub(r"[^\w.@-]", "_", test.name)
+        if len(stem) > 120:  # a name of a test in a deep folder
+            stem = stem[:100] + "-" + hashlib.sha1(stem.encode()).hexdigest()[:12]
         out_file, err_file, exit_file = (out_dir / f"{stem}.{ext}" for ext in ("out", "err", "exit"))
         exit_file.unlink(missing_ok=True)
         if self.kind == "wine":
             fixture = [wine_path(self.launcher.parent / "input-target.exe")] + e.fixture + ["--"] if e.fixture else []
+            line = e.command if e.command is not None else ["/console"] + e.switches + [wine_path(test.script)] + e.args
             cmd = ["wine", str(self.launcher), str(int(e.timeout * 1000)), wine_path(exit_file)] + fixture + [
-                   wine_path(self.binary), "/console"] + e.switches + [wine_path(test.script)] + e.args
+                   wine_path(self.binary)] + line
             env = None
         else:
-            cmd = [str(self.binary), "/console"] + e.switches + [str(test.script.resolve())] + e.args
+            line = e.command if e.command is not None else ["/console"] + e.switches + [str(test.script.resolve())] + e.args
+            cmd = [str(self.binary)] + line
             env = dict(os.environ, ASAN_OPTIONS="detect_leaks=1:exitcode=86",
                        UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=87")
         stdin = subprocess.DEVNULL

@@ -6,6 +6,7 @@
 
 #include "builtins/table/builtin_table.h"
 #include "frontend/keywords.h"
+#include "engine/call_arguments.h"
 #include "frontend/tokenizer.h"
 #include "errors/error_codes.h"
 
@@ -250,6 +251,30 @@ TEST(Tokenizer, RunTimeTextsAreNotReported) {
     EXPECT_EQ(status.column, 5);
     // Only the script's last line may hold the end-of-file character.
     EXPECT_EQ(tokenize_line(image, u"script.wsp", u"\x1A", 0, line, &status), 1);
+}
+
+// After tokenizing, a "(" finds its ")" at once: the same one a scan to the end of the line
+// finds, also in a copy of the line from any token on (the action of a one-line IF).
+TEST(Tokenizer, ParenthesesAreLinkedToTheirMatch) {
+    auto scanned = [](const TokenLine& line, int32_t open) {
+        for (int32_t i = open, depth = 0; i < line.size(); ++i) {
+            if (line[i].kind == TK_OPEN_PAREN) ++depth;
+            if (line[i].kind == TK_CLOSE_PAREN && --depth == 0) return i;
+        }
+        return -1;
+    };
+    for (const char16_t* text : {u"f($a, ($b), g($c))", u"((1)", u"(1))(", u"$v = (a(1)) + f((1), 2)", u"$x[(1)] = (2",
+                                 u"((((()))))", u")(", u"$a"}) {
+        TokenLine line;
+        ASSERT_EQ(scan_line(text, nullptr, false, line).code, 0) << to_utf8(WString(text));
+        for (int32_t from = 0; from < line.size(); ++from) {
+            TokenLine copy;
+            copy.tokens.assign(line.tokens.begin() + from, line.tokens.end());
+            for (int32_t i = 0; i < copy.size(); ++i)
+                if (copy[i].kind == TK_OPEN_PAREN)
+                    EXPECT_EQ(matching_close(copy, i), scanned(copy, i)) << to_utf8(WString(text)) << " from " << from;
+        }
+    }
 }
 
 }  // namespace

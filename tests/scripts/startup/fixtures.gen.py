@@ -29,3 +29,9 @@ def generate(folder):
     # Random bytes: some error report, exit code 1, no crash or hang.
     rng = random.Random(20240229)
     write(folder, "random_bytes.wsp", bytes(rng.randrange(256) for _ in range(8192)), ["expect-error: *"])
+
+    # A line ends at its first NUL: a string with one in it is left open (one load error), and
+    # what follows a NUL outside a string is not read.
+    write(folder, "nul_in_string.wsp", b'$x = 1\n$s = "ab\x00cd"\nPrint($s)\n', ["expect-error: 6003 2"])
+    write(folder, "nul_ends_line.wsp", b'Print("ok" & @CRLF) \x00 "open\nPrint("next" & @CRLF)\x00\n',
+          ["expect: ok", "expect: next"])
