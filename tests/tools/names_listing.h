@@ -3,7 +3,7 @@
 // Rows are `kind<TAB>role<TAB>spelling`, sections in the order below, rows in table order.
 // Spellings are written as a user writes them: keywords in the upper case the keyword
 // table holds, built-ins in their documented mixed case, macros with their '@',
-// directives with their '#', switches with their '/', variables with their '$'. Scripts
+// options as written inside the quotes, directives with their '#', switches with their '/', variables with their '$'. Scripts
 // may write keywords, built-ins, macros and variables in any case.
 //
 // Adding a table: write one more section function and call it from names_tsv().
@@ -15,6 +15,7 @@
 
 #include "builtins/table/builtin_list.h"
 #include "builtins/table/macro_list.h"
+#include "builtins/table/option_list.h"
 #include "builtins/win32/registry/registry_words.h"
 #include "builtins/win32/system/system_words.h"
 #include "builtins/win32/keys/key_names.h"
@@ -50,6 +51,12 @@ inline void macro_section(std::string& out) {
 #define WISP_NAMES_MACRO(id, role, spelling, reader) add_row(out, "macro", #role, std::string("@") + spelling);
     WISP_MACROS(WISP_NAMES_MACRO)
 #undef WISP_NAMES_MACRO
+}
+
+inline void option_section(std::string& out) {
+#define WISP_NAMES_OPTION(role, spelling, field, descriptor) add_row(out, "option", #role, spelling);
+    WISP_OPTIONS(WISP_NAMES_OPTION)
+#undef WISP_NAMES_OPTION
 }
 
 inline void directive_section(std::string& out) {
@@ -118,6 +125,7 @@ inline std::string names_tsv() {
     keyword_section(out);
     builtin_section(out);
     macro_section(out);
+    option_section(out);
     directive_section(out);
     switch_section(out);
     variable_section(out);
