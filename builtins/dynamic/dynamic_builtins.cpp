@@ -4,7 +4,7 @@
 #include "engine/calls.h"
 #include "engine/script_runner.h"
 #include "engine/variables.h"
-#include "host/error_codes.h"
+#include "errors/error_codes.h"
 #include "platform/platform.h"
 
 namespace wisp {

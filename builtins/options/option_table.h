@@ -6,7 +6,7 @@
 
 #include "engine/run_options.h"
 #include "values/variant.h"
-#include "values/wstring.h"
+#include "base/wstring.h"
 
 namespace wisp {
 
