@@ -20,6 +20,7 @@
 #include "builtins/win32/system/system_words.h"
 #include "builtins/win32/keys/key_names.h"
 #include "builtins/win32/mouse/mouse_words.h"
+#include "engine/calls.h"
 #include "frontend/directives.h"
 #include "frontend/keywords.h"
 #include "host/startup.h"
@@ -120,6 +121,12 @@ inline void input_word_section(std::string& out) {
 #undef WISP_NAMES_WORD
 }
 
+// Words inside string arguments: the argument-array marker of calls by name.
+inline void call_word_section(std::string& out) {
+    auto ascii = [](std::u16string_view text) { return std::string(text.begin(), text.end()); };
+    add_row(out, "word", "call_argument_marker", ascii(kCallArgumentMarker));
+}
+
 inline std::string names_tsv() {
     std::string out;
     keyword_section(out);
@@ -132,6 +139,7 @@ inline std::string names_tsv() {
     registry_word_section(out);
     system_word_section(out);
     input_word_section(out);
+    call_word_section(out);
     return out;
 }
 
