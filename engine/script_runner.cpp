@@ -204,6 +204,7 @@ void execute_line(ScriptRunner& runner, int32_t& line) {
         runner.state = RS_TERMINATING;
         return;
     }
+    if (runner.traceLines) [[unlikely]] trace_line(runner, line);
     int32_t next = line + 1;
     try {
         execute_statement(runner, runner.image->tokenLines[size_t(line)], next);

@@ -249,6 +249,8 @@ public:
     uint64_t statementBudget = UINT64_MAX;
     std::vector<RunnerSlot*> slotIndex;  // by slot id
     bool instantWaits = false;
+    // Each line is written to standard error before it runs (the trace switch).
+    bool traceLines = false;
 
     // The process around the run: the main runner's is the start-up state.
     RunHost ownHost;
@@ -257,6 +259,9 @@ public:
 
 // The one main runner.
 ScriptRunner& main_runner();
+
+// Writes "path(line): text" for logical line `line` to standard error, indented by the call depth.
+void trace_line(const ScriptRunner& runner, int32_t line);
 
 // The pause used by window, key and mouse delays: < 0 nothing, 0 yields, 1..14 ms polls the
 // performance counter, longer sleeps.
