@@ -7,6 +7,13 @@
 
 namespace wisp {
 
+void start_line_trace(ScriptRunner& runner) {
+    if (runner.traceLines) return;
+    runner.traceLines = true;
+    runner.tracedBudget = runner.statementBudget;
+    runner.statementBudget = 1;
+}
+
 void trace_line(const ScriptRunner& runner, int32_t line) {
     ErrorSite site = line_site(*runner.image, runner.host->scriptPath, line, -1);
     int32_t start = 0;

@@ -249,8 +249,10 @@ public:
     uint64_t statementBudget = UINT64_MAX;
     std::vector<RunnerSlot*> slotIndex;  // by slot id
     bool instantWaits = false;
-    // Each line is written to standard error before it runs (the trace switch).
+    // Each line is written to standard error before it runs (the trace switch, turned on by
+    // start_line_trace); the statement budget then lives in `tracedBudget`.
     bool traceLines = false;
+    uint64_t tracedBudget = 0;
 
     // The process around the run: the main runner's is the start-up state.
     RunHost ownHost;
@@ -260,6 +262,8 @@ public:
 // The one main runner.
 ScriptRunner& main_runner();
 
+// The trace switch: from now on each line is traced before it runs.
+void start_line_trace(ScriptRunner& runner);
 // Writes "path(line): text" for logical line `line` to standard error, indented by the call depth.
 void trace_line(const ScriptRunner& runner, int32_t line);
 

@@ -33,6 +33,11 @@ bool valid_variable_name(const WString& name) {
     return true;
 }
 
+// The dynamic calls in progress on a runner.
+struct DynamicCalls : RunnerSlot {
+    int32_t depth = 0;
+};
+
 struct DepthGuard {
     int32_t& depth;
     explicit DepthGuard(int32_t& d) : depth(d) { ++depth; }
@@ -40,8 +45,9 @@ struct DepthGuard {
 };
 
 int32_t call_function_by_name(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
-    if (runner.dynamicCallDepth >= kMaxDynamicCallDepth) return builtin_fatal(runner, ERR_NESTING_TOO_DEEP);
-    DepthGuard depth(runner.dynamicCallDepth);
+    int32_t& calls = runner.slot<DynamicCalls>().depth;
+    if (calls >= kMaxDynamicCallDepth) return builtin_fatal(runner, ERR_NESTING_TOO_DEEP);
+    DepthGuard depth(calls);
     bool returned = false;
     if (call_script_function_by_name(runner, upper_name(args[0]), args, 1, result, returned, false))
         return kBuiltinDone;
