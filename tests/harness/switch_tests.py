@@ -21,7 +21,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from run_scripts import ROOT, wine_path  # noqa: E402
+from run_scripts import ROOT, rerun_in_winebed, wine_path  # noqa: E402
 
 REPORT = re.compile(r"^(?P<path>.+?)\((?P<line>\d+)(?:,(?P<col>\d+))?\): error (?P<num>\d+): ")
 TRACE = re.compile(r"^(?P<indent> *)(?P<path>\S.*?)\((?P<line>\d+)\): (?P<text>.*)$")
@@ -144,10 +144,7 @@ def main():
     args = ap.parse_args()
     build = args.build.resolve()
     if not args.no_wine and not os.environ.get("WISP_WINEBED_PREFIX"):
-        bed = ROOT / "tools" / "winebed.sh"
-        script = 'source "$0"; winebed_up || exit 2; trap winebed_down EXIT; /usr/bin/python3 "$@"'
-        env = dict(os.environ, WISP_BUILD_DIR=str(build))
-        return subprocess.call(["bash", "-c", script, str(bed), __file__] + sys.argv[1:], env=env)
+        return rerun_in_winebed(__file__, build)
     runners = [("host", (args.host_binary or build / "host" / "wisp-host").resolve(), None)]
     if not args.no_wine:
         runners.append(("wine", build / "win32" / "wisp.exe", build / "win32" / "tests" / "wisp-launch.exe"))
