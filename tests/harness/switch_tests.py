@@ -29,7 +29,7 @@ TIMEOUT = 30
 
 BAD_LINES = "$a = 1 #\n$b = 2\n$c = $\nIf 1 Then\n    $d = 3 ~ 4\nEndIf\n"
 SOUND = 'Function Twice($x)\n    Return $x * 2\nEndFunction\nPrint("ran")\n'
-FIVE = 'Function Twice($x)\n    Return $x * 2\nEndFunction\n$a = Twice(2)\nPrint($a & @CRLF)\n'
+CALLS = 'Function Twice($x)\n    Return $x * 2\nEndFunction\n$a = Twice(2)\nPrint($a & @CRLF)\n'
 
 
 @dataclass
@@ -55,9 +55,13 @@ CASES = [
          ["/console", "/check", "{main.wsp}"], 1, reports=[("lib.wsp", 1, 6, 5003), ("main.wsp", 2, 8, 5000)]),
     Case("check_load_error_stops", {"q.wsp": '$a = "open\n$b = 1 #\n'}, ["/check", "{q.wsp}"], 1,
          reports=[("q.wsp", 1, None, 6003)]),
-    Case("trace_five_lines", {"five.wsp": FIVE}, ["/trace", "/console", "{five.wsp}"], 0, stdout=["4"],
-         stderr=[("", "five.wsp", 1, "Function Twice($x)"), ("", "five.wsp", 4, "$a = Twice(2)"),
-                 ("  ", "five.wsp", 2, "Return $x * 2"), ("", "five.wsp", 5, "Print($a & @CRLF)")]),
+    Case("trace_five_lines", {"five.wsp": "$a = 1\n$b = 2\n$c = $a + $b\nPrint($c & @CRLF)\nExit 0\n"},
+         ["/trace", "{five.wsp}"], 0, stdout=["3"],
+         stderr=[("", "five.wsp", 1, "$a = 1"), ("", "five.wsp", 2, "$b = 2"), ("", "five.wsp", 3, "$c = $a + $b"),
+                 ("", "five.wsp", 4, "Print($c & @CRLF)"), ("", "five.wsp", 5, "Exit 0")]),
+    Case("trace_call_depth", {"calls.wsp": CALLS}, ["/trace", "/console", "{calls.wsp}"], 0, stdout=["4"],
+         stderr=[("", "calls.wsp", 1, "Function Twice($x)"), ("", "calls.wsp", 4, "$a = Twice(2)"),
+                 ("  ", "calls.wsp", 2, "Return $x * 2"), ("", "calls.wsp", 5, "Print($a & @CRLF)")]),
     Case("any_order", {"err.wsp": "Print(1 & @CRLF)\n$x = Nope()\n"}, ["/echo", "/trace", "/console", "{err.wsp}"], 1,
          stdout=["1"], reports=[("err.wsp", 2, 6, 133)],
          stderr=[("", "err.wsp", 1, "Print(1 & @CRLF)"), ("", "err.wsp", 2, "$x = Nope()")]),
