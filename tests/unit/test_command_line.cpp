@@ -81,12 +81,12 @@ TEST(CommandLine, Switches) {
     EXPECT_EQ(to_utf8(parse("/tmp/s.wsp").state.scriptPath), "/tmp/s.wsp");
     EXPECT_TRUE(parse("/x", true).state.misplacedSwitch.empty());  // a compiled script's own argument
 
-    // /utf8 comes after /echo and before the script.
+    // /utf8 before the script, in any place among the switches; after it, an argument.
     Parsed utf8 = parse("/console /UTF8 s.wsp /utf8");
     EXPECT_TRUE(utf8.state.consoleUtf8);
     EXPECT_EQ(to_utf8(utf8.state.scriptPath), "s.wsp");
     EXPECT_EQ(utf8.args, (std::vector<std::string>{"/utf8"}));
-    EXPECT_FALSE(parse("/utf8 /echo s.wsp").state.debugEcho);
+    EXPECT_TRUE(parse("/utf8 /echo s.wsp").state.debugEcho);
 
     // After the script file switch, /console is a script argument.
     Parsed after = parse("/file s.wsp /console");
