@@ -41,12 +41,6 @@ bool acquire_script(StartupState& state, ScriptImage& image, bool& tokenized) {
         return false;
     }
     if (state.scriptPath.empty()) {
-        if (state.consoleErrors) {  // nobody may be there to answer a dialog
-            ErrorSite site;
-            site.path = platform::executable_path();
-            show_error(ERR_LOAD_NO_SCRIPT, site, WString(), true, 0);
-            return false;
-        }
         if (!host_platform::choose_script_file(state.scriptPath)) return false;
         state.pathChosenByDialog = true;
     }

@@ -23,7 +23,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from run_scripts import ROOT, rerun_in_winebed, wine_path  # noqa: E402
 
-REPORT = re.compile(r"^(?P<path>.+?)\((?P<line>\d+)(?:,(?P<col>\d+))?\): error (?P<num>\d+): ")
+REPORT = re.compile(r"^(?P<path>.*?)\((?P<line>\d+)(?:,(?P<col>\d+))?\): error (?P<num>\d+): ")
 TRACE = re.compile(r"^(?P<indent> *)(?P<path>\S.*?)\((?P<line>\d+)\): (?P<text>.*)$")
 TIMEOUT = 30
 
