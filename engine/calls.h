@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "frontend/function_table.h"
 #include "frontend/token.h"
@@ -26,11 +27,25 @@ void invoke_builtin(ScriptRunner& runner, const Token& name, std::span<Variant> 
 void call_function(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& result);
 
 // A script function with gathered arguments (values, or References for by-reference ones;
-// minParams <= count <= maxParams): binds the parameters in a new scope and runs the body.
-void invoke_function(ScriptRunner& runner, const UserFunction& function, std::span<Variant> args, Variant& result);
+// minParams <= count <= maxParams): binds the parameters in a new scope and runs the body; true
+// when the body returned a value.
+bool invoke_function(ScriptRunner& runner, const UserFunction& function, std::span<Variant> args, Variant& result);
 
 // Runs a function's body as a callback (timers, exit handlers, events, native callbacks);
 // true when the body returned a value. `result` (if given) receives it, or Int32 0.
 bool run_function_body(ScriptRunner& runner, const UserFunction& function, bool withLocalScope, Variant* result);
+
+// The argument-array marker: a one-dimensional array whose element 0 is this text (in any case),
+// passed as the only value of a call by name, stands for its elements 1 and on.
+constexpr std::u16string_view kCallArgumentMarker = u"CallArgs";
+
+// Calls the script function `upperName` with values[first..] through the ordinary call path
+// (each value in a temporary of its own, so a by-reference parameter gets the temporary, never
+// the caller's variable). `result` receives the return value or Int32 0,
+// `returned` whether the function returned one. With `saveState` the runner's execution state
+// is kept across the call (callbacks that interrupt the script). False when there is no such
+// function, the number of values does not fit, or the call ended in a fatal error.
+bool call_script_function_by_name(ScriptRunner& runner, const WString& upperName, std::span<const Variant> values,
+                                  size_t first, Variant& result, bool& returned, bool saveState);
 
 }  // namespace wisp

@@ -146,7 +146,7 @@ void Evaluator::operand(const Token& t) {
         case TK_DOUBLE: values_.push().set_double(t.dbl); ++index_; break;
         case TK_STRING: {
             Variant& v = values_.push();
-            if (runner_.options.expandEnvironment || runner_.options.expandVariables)
+            if (runner_.options.expandEnvInStrings || runner_.options.expandVarsInStrings)
                 v.set_text(expand_text(runner_, t.text));
             else
                 v.set_text(t.text);

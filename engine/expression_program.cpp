@@ -304,7 +304,7 @@ bool Compiler::run(int32_t index) {
 // ---- running ----
 
 bool expansion_on(const ScriptRunner& runner) {
-    return runner.options.expandEnvironment || runner.options.expandVariables;
+    return runner.options.expandEnvInStrings || runner.options.expandVarsInStrings;
 }
 
 // The value stack of one run: entry 0 is the caller's result, the others live in place.

@@ -191,6 +191,31 @@ void run_start_functions(ScriptRunner& runner) {
     }
 }
 
+// Runs the statement of logical line `line` and moves it to the next line to run.
+inline void run_line(ScriptRunner& runner, int32_t& line) {
+    int32_t next = line + 1;
+    try {
+        execute_statement(runner, runner.image->tokenLines[size_t(line)], next);
+    } catch (const ScriptAbort&) {
+    }
+    line = next;
+}
+
+// The statement budget ran down to 0. The trace switch keeps it at 1, so that every line comes
+// here (and a run without it pays nothing for tracing); the true budget is then `tracedBudget`.
+// When that is spent too, the run ends as by the exit statement.
+[[gnu::noinline]] void line_at_budget_end(ScriptRunner& runner, int32_t& line) {
+    runner.statementBudget = 1;
+    if (runner.traceLines && --runner.tracedBudget != 0) {
+        trace_line(runner, line);
+        run_line(runner, line);
+        return;
+    }
+    runner.tracedBudget = 1;  // spent: every later statement (exit handlers) ends its run too
+    runner.host->exitReason = EXIT_BY_STATEMENT;
+    runner.state = RS_TERMINATING;
+}
+
 // Executes logical line `line` and moves it to the next line to run.
 void execute_line(ScriptRunner& runner, int32_t& line) {
     runner.currentLine = line;
@@ -198,18 +223,8 @@ void execute_line(ScriptRunner& runner, int32_t& line) {
         runner.state = RS_TERMINATING;
         return;
     }
-    if (--runner.statementBudget == 0) {
-        runner.statementBudget = 1;  // spent: every later statement (exit handlers) ends its run too
-        runner.host->exitReason = EXIT_BY_STATEMENT;
-        runner.state = RS_TERMINATING;
-        return;
-    }
-    int32_t next = line + 1;
-    try {
-        execute_statement(runner, runner.image->tokenLines[size_t(line)], next);
-    } catch (const ScriptAbort&) {
-    }
-    line = next;
+    if (--runner.statementBudget == 0) return line_at_budget_end(runner, line);
+    run_line(runner, line);
 }
 
 // Serves the current wait: ends it (the loop level returns to ScriptRunner::wait) when its

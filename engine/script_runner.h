@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/run_options.h"
 #include "frontend/error_sink.h"
 #include "engine/run_host.h"
 #include "frontend/script_image.h"
@@ -74,25 +75,6 @@ struct ScriptTimer {
     bool removed = false;
     uint32_t lastFired = 0;
     uint32_t interval = 250;
-};
-
-// Run-time options read by the engine (the options built-in sets them).
-struct RunOptions {
-    bool errorExitCode = false;    // exit code 0x7FFFF000 + error number after a fatal error
-    bool mustDeclare = false;      // assignment does not create variables
-    bool expandEnvironment = false;  // %NAME% in texts
-    bool expandVariables = false;    // $NAME$ and @NAME@ in texts
-    int32_t windowDelay = 250;
-    bool consoleUtf8 = false;  // console output and input in UTF-8 instead of the ANSI code page
-    int32_t keyDelay = 5;            // ms: pause after every key release
-    int32_t keyDownDelay = 5;        // ms: pause after every key press
-    bool keysStoreState = true;      // Caps Lock off during a send, held modifiers restored
-    bool keysAttachForeground = false;  // sends attach to the foreground thread's input
-    int32_t mouseClickDelay = 10;    // ms: pause after a click, a button release, a wheel notch
-    int32_t mouseClickDownDelay = 10;  // ms: time a clicked button is held
-    int32_t mouseDragDelay = 250;    // ms: pause after a drag's press and after its movement
-    int32_t mouseCoordMode = 1;      // 0 window, 1 screen, 2 client: origin of mouse coordinates
-    int32_t pixelCoordMode = 1;      // 0 window, 1 screen, 2 client: origin of pixel coordinates
 };
 
 class Variables;  // engine/variables.h: global, local and static tables and scopes
@@ -267,6 +249,10 @@ public:
     uint64_t statementBudget = UINT64_MAX;
     std::vector<RunnerSlot*> slotIndex;  // by slot id
     bool instantWaits = false;
+    // Each line is written to standard error before it runs (the trace switch, turned on by
+    // start_line_trace); the statement budget then lives in `tracedBudget`.
+    bool traceLines = false;
+    uint64_t tracedBudget = 0;
 
     // The process around the run: the main runner's is the start-up state.
     RunHost ownHost;
@@ -275,6 +261,11 @@ public:
 
 // The one main runner.
 ScriptRunner& main_runner();
+
+// The trace switch: from now on each line is traced before it runs.
+void start_line_trace(ScriptRunner& runner);
+// Writes "path(line): text" for logical line `line` to standard error, indented by the call depth.
+void trace_line(const ScriptRunner& runner, int32_t line);
 
 // The pause used by window, key and mouse delays: < 0 nothing, 0 yields, 1..14 ms polls the
 // performance counter, longer sleeps.

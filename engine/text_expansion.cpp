@@ -81,8 +81,8 @@ WString expand_names(ScriptRunner& runner, const WString& text) {
 
 WString expand_text(ScriptRunner& runner, const WString& text) {
     WString out = text;
-    if (runner.options.expandEnvironment && find_unit(out, u"%", 0) >= 0) out = expand_environment(out);
-    if (runner.options.expandVariables && find_unit(out, u"$@", 0) >= 0) out = expand_names(runner, out);
+    if (runner.options.expandEnvInStrings && find_unit(out, u"%", 0) >= 0) out = expand_environment(out);
+    if (runner.options.expandVarsInStrings && find_unit(out, u"$@", 0) >= 0) out = expand_names(runner, out);
     return out;
 }
 

@@ -142,7 +142,7 @@ void call_function(ScriptRunner& runner, const TokenLine& line, int32_t& index, 
     if (runner.state == RS_TERMINATING) throw ScriptAbort();
 }
 
-void invoke_function(ScriptRunner& runner, const UserFunction& function, std::span<Variant> args, Variant& result) {
+bool invoke_function(ScriptRunner& runner, const UserFunction& function, std::span<Variant> args, Variant& result) {
     // Parameters become locals of the new scope.
     int32_t count = int32_t(args.size());
     const CallShape& shape = call_shape(runner, function);
@@ -166,8 +166,9 @@ void invoke_function(ScriptRunner& runner, const UserFunction& function, std::sp
 
     int32_t savedArgCount = runner.argCount;
     runner.argCount = count;
-    runner.call_script_function(function.headerLine + 1, false, &result, true);
+    bool returned = runner.call_script_function(function.headerLine + 1, false, &result, true);
     runner.argCount = savedArgCount;
+    return returned;
 }
 
 bool run_function_body(ScriptRunner& runner, const UserFunction& function, bool withLocalScope, Variant* result) {

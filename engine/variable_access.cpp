@@ -21,7 +21,7 @@ void read_variable(ScriptRunner& runner, const TokenLine& line, int32_t& index, 
 }
 
 void expand_read_text(ScriptRunner& runner, Variant& value) {
-    if (value.is_string() && (runner.options.expandEnvironment || runner.options.expandVariables)) {
+    if (value.is_string() && (runner.options.expandEnvInStrings || runner.options.expandVarsInStrings)) {
         WString expanded = expand_text(runner, value.text());
         if (!expanded.empty()) value.set_text(std::move(expanded));
     }

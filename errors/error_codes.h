@@ -84,6 +84,7 @@ namespace wisp {
     X(6005, ERR_LOAD_COMMENT_BLOCK, "Comment block not closed.")                                    \
     X(6006, ERR_LOAD_NO_SCRIPT, "No script to run: give the path of a script file.")                \
     X(6007, ERR_LOAD_TOO_LARGE, "Script too large: more than 8,192 files, 2,097,152 lines or 64 MiB loaded.") \
+    X(6008, ERR_LOAD_MISPLACED_SWITCH, "Unknown or repeated switch where the script's path belongs.") \
     X(7000, ERR_OUT_OF_MEMORY, "Out of memory: the script was ended.")
 
 enum RuntimeErrorCode : int32_t {

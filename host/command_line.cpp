@@ -1,4 +1,4 @@
-// The command-line splitter and the switches in their fixed order.
+// The command-line splitter and the switches.
 #include <cstring>
 
 #include "host/startup.h"
@@ -20,6 +20,10 @@ bool same_ignoring_case(const WString& token, const char* spelling) {
     }
     return true;
 }
+#define WISP_SWITCH_COUNT(role, spelling, tokens) +1
+constexpr int32_t kSwitchCount = 0 WISP_SWITCHES(WISP_SWITCH_COUNT);
+#undef WISP_SWITCH_COUNT
+
 }  // namespace
 
 const char* switch_spelling(SwitchRole role) {
@@ -30,6 +34,28 @@ const char* switch_spelling(SwitchRole role) {
     };
     return spellings[role];
 }
+
+namespace {
+
+// The switch a token spells, or -1.
+int32_t switch_of(const WString& token) {
+    for (int32_t role = 0; role < kSwitchCount; ++role)
+        if (same_ignoring_case(token, switch_spelling(SwitchRole(role)))) return role;
+    return -1;
+}
+
+// A switch, or what looks like a mistyped one: "/" and letters only.
+bool looks_like_switch(const WString& token) {
+    if (switch_of(token) >= 0) return true;
+    if (token.length() < 2 || token[0] != u'/') return false;
+    for (int32_t i = 1; i < token.length(); ++i) {
+        char16_t c = token[i];
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 std::vector<WString> split_command_line(const WString& tail) {
     std::vector<WString> tokens;
@@ -68,27 +94,34 @@ void parse_command_line(StartupState& state, const WString& tail, bool carriesCo
     std::vector<WString> tokens = split_command_line(tail);
     state.commandLineTail = tail;
     size_t next = 0;
-    auto take = [&](const char* spelling) {
-        if (next < tokens.size() && same_ignoring_case(tokens[next], spelling)) { ++next; return true; }
-        return false;
-    };
     auto argument = [&]() { return next < tokens.size() ? tokens[next++] : WString(); };
 
+    bool seen[kSwitchCount] = {};
     bool scriptSwitch = false;
-    if (take(switch_spelling(switch_console_errors))) state.consoleErrors = true;
-    if (take(switch_spelling(switch_debug_echo))) state.debugEcho = true;
-    if (take(switch_spelling(switch_console_utf8))) state.consoleUtf8 = true;
-    if (take(switch_spelling(switch_inline_script))) {
-        state.noTrayIcon = true;
-        state.launchMode = carriesCompiledScript ? LAUNCH_REFUSE : LAUNCH_INLINE_TEXT;
-        state.scriptPath = platform::executable_path();
-        state.inlineScriptText = argument();
-        scriptSwitch = true;
-    }
-    if (take(switch_spelling(switch_script_file))) {
-        state.launchMode = carriesCompiledScript ? LAUNCH_REFUSE : LAUNCH_NAMED_FILE;
-        state.scriptPath = argument();
-        scriptSwitch = true;
+    while (!scriptSwitch && next < tokens.size()) {
+        int32_t role = switch_of(tokens[next]);
+        if (role < 0 || seen[role]) break;
+        seen[role] = true;
+        ++next;
+        switch (SwitchRole(role)) {
+            case switch_console_errors: state.consoleErrors = true; break;
+            case switch_debug_echo: state.debugEcho = true; break;
+            case switch_console_utf8: state.consoleUtf8 = true; break;
+            case switch_check_only: state.checkOnly = state.consoleErrors = true; break;
+            case switch_trace_lines: state.traceLines = true; break;
+            case switch_inline_script:
+                state.noTrayIcon = true;
+                state.launchMode = carriesCompiledScript ? LAUNCH_REFUSE : LAUNCH_INLINE_TEXT;
+                state.scriptPath = platform::executable_path();
+                state.inlineScriptText = argument();
+                scriptSwitch = true;
+                break;
+            case switch_script_file:
+                state.launchMode = carriesCompiledScript ? LAUNCH_REFUSE : LAUNCH_NAMED_FILE;
+                state.scriptPath = argument();
+                scriptSwitch = true;
+                break;
+        }
     }
     // A plain interpreter takes its script from the first remaining token; one that carries a
     // compiled script runs it, and every token is the script's.
@@ -97,7 +130,12 @@ void parse_command_line(StartupState& state, const WString& tail, bool carriesCo
         state.scriptPath = WString();
     }
     if (!scriptSwitch && carriesCompiledScript) state.scriptPath = platform::executable_path();
-    if (state.scriptPath.empty()) state.scriptPath = argument();
+    if (state.scriptPath.empty()) {
+        if (!carriesCompiledScript && next < tokens.size() && looks_like_switch(tokens[next]))
+            state.misplacedSwitch = argument();
+        else
+            state.scriptPath = argument();
+    }
     state.scriptArguments.assign(tokens.begin() + long(next), tokens.end());
 }
 

@@ -12,6 +12,7 @@
 #include "errors/error_report.h"
 #include "host/compiled_script.h"
 #include "host/host_platform.h"
+#include "host/script_check.h"
 #include "platform/os_version.h"
 #include "platform/platform.h"
 #include "platform/std_input.h"
@@ -90,7 +91,9 @@ int32_t load_and_run(StartupState& state, const WString& commandLineTail, const 
     }
     state.scriptFolder = folder_of(state.scriptPath, state.scriptFileName);
     int32_t exitCode = 1;
-    if (prepare_script(image, state.scriptPath, tokenized)) {
+    if (state.checkOnly) {
+        exitCode = check_script(image, state.scriptPath);
+    } else if (prepare_script(image, state.scriptPath, tokenized)) {
         if (image.requireAdmin && state.launchMode != LAUNCH_INLINE_TEXT && !host_platform::is_administrator()) {
             WString parameters =
                 state.pathChosenByDialog ? WString(u"\"") + state.scriptPath + u"\"" : commandLineTail;
@@ -100,6 +103,7 @@ int32_t load_and_run(StartupState& state, const WString& commandLineTail, const 
             ScriptRunner& runner = main_runner();
             runner.host = &state;
             runner.options.consoleUtf8 = state.consoleUtf8;
+            if (state.traceLines) start_line_trace(runner);
             state.closeMainWindow = host_platform::destroy_main_window;
             exitCode = run_script(image, runner);
         }
@@ -113,7 +117,15 @@ void startup_run(StartupState& state, const WString& commandLineTail) {
     WString savedDirectory = platform::current_directory();
     platform::std_input_start();  // collects standard input from here on
     parse_command_line(state, commandLineTail, container::container_probe(platform::executable_path()));
-    state.exitCode = state.launchMode == LAUNCH_REFUSE ? -1 : load_and_run(state, commandLineTail, savedDirectory);
+    if (!state.misplacedSwitch.empty()) {
+        ErrorSite site;
+        site.path = state.misplacedSwitch;
+        show_error(ERR_LOAD_MISPLACED_SWITCH, site, WString(), true, 0);
+        state.exitCode = 1;
+    } else {
+        state.exitCode =
+            state.launchMode == LAUNCH_REFUSE ? -1 : load_and_run(state, commandLineTail, savedDirectory);
+    }
     platform::set_current_directory(savedDirectory);
 }
 

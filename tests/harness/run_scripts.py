@@ -242,6 +242,15 @@ def collect_folder(top, label, work, broken):
     return tests
 
 
+def rerun_in_winebed(script, build):
+    """Runs `script` again with this command line inside a Wine test bed session (prefix, display,
+    warm server), then stops the session; returns its exit code."""
+    bed = ROOT / "tools" / "winebed.sh"
+    shell = 'source "$0"; winebed_up || exit 2; trap winebed_down EXIT; /usr/bin/python3 "$@"'
+    env = dict(os.environ, WISP_BUILD_DIR=str(build))
+    return subprocess.call(["bash", "-c", shell, str(bed), script] + sys.argv[1:], env=env)
+
+
 def wine_path(path):
     return "Z:" + str(Path(path).resolve()).replace("/", "\\")
 
@@ -389,11 +398,7 @@ def main():
     build = args.build.resolve()
 
     if not args.no_wine and not os.environ.get("WISP_WINEBED_PREFIX"):
-        # Run inside a Wine test bed session (prefix, display, warm server), then stop it.
-        bed = ROOT / "tools" / "winebed.sh"
-        script = 'source "$0"; winebed_up || exit 2; trap winebed_down EXIT; /usr/bin/python3 "$@"'
-        env = dict(os.environ, WISP_BUILD_DIR=str(build))
-        return subprocess.call(["bash", "-c", script, str(bed), __file__] + sys.argv[1:], env=env)
+        return rerun_in_winebed(__file__, build)
 
     work = build / "script-tests"
     work.mkdir(parents=True, exist_ok=True)

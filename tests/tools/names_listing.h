@@ -3,7 +3,7 @@
 // Rows are `kind<TAB>role<TAB>spelling`, sections in the order below, rows in table order.
 // Spellings are written as a user writes them: keywords in the upper case the keyword
 // table holds, built-ins in their documented mixed case, macros with their '@',
-// directives with their '#', switches with their '/', variables with their '$'. Scripts
+// options as written inside the quotes, directives with their '#', switches with their '/', variables with their '$'. Scripts
 // may write keywords, built-ins, macros and variables in any case.
 //
 // Adding a table: write one more section function and call it from names_tsv().
@@ -15,10 +15,12 @@
 
 #include "builtins/table/builtin_list.h"
 #include "builtins/table/macro_list.h"
+#include "builtins/table/option_list.h"
 #include "builtins/win32/registry/registry_words.h"
 #include "builtins/win32/system/system_words.h"
 #include "builtins/win32/keys/key_names.h"
 #include "builtins/win32/mouse/mouse_words.h"
+#include "engine/calls.h"
 #include "frontend/directives.h"
 #include "frontend/keywords.h"
 #include "host/startup.h"
@@ -50,6 +52,12 @@ inline void macro_section(std::string& out) {
 #define WISP_NAMES_MACRO(id, role, spelling, reader) add_row(out, "macro", #role, std::string("@") + spelling);
     WISP_MACROS(WISP_NAMES_MACRO)
 #undef WISP_NAMES_MACRO
+}
+
+inline void option_section(std::string& out) {
+#define WISP_NAMES_OPTION(role, spelling, field, descriptor) add_row(out, "option", #role, spelling);
+    WISP_OPTIONS(WISP_NAMES_OPTION)
+#undef WISP_NAMES_OPTION
 }
 
 inline void directive_section(std::string& out) {
@@ -113,17 +121,25 @@ inline void input_word_section(std::string& out) {
 #undef WISP_NAMES_WORD
 }
 
+// Words inside string arguments: the argument-array marker of calls by name.
+inline void call_word_section(std::string& out) {
+    auto ascii = [](std::u16string_view text) { return std::string(text.begin(), text.end()); };
+    add_row(out, "word", "call_argument_marker", ascii(kCallArgumentMarker));
+}
+
 inline std::string names_tsv() {
     std::string out;
     keyword_section(out);
     builtin_section(out);
     macro_section(out);
+    option_section(out);
     directive_section(out);
     switch_section(out);
     variable_section(out);
     registry_word_section(out);
     system_word_section(out);
     input_word_section(out);
+    call_word_section(out);
     return out;
 }
 

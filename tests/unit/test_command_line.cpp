@@ -1,4 +1,4 @@
-// The command-line splitter and the switches in their fixed order.
+// The command-line splitter and the switches.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,7 +56,7 @@ Parsed parse(const char* tail, bool compiled = false) {
     return p;
 }
 
-TEST(CommandLine, SwitchesInFixedOrder) {
+TEST(CommandLine, Switches) {
     Parsed p = parse("/CONSOLE /echo s.wsp one \"two three\"");
     EXPECT_TRUE(p.state.consoleErrors);
     EXPECT_TRUE(p.state.debugEcho);
@@ -64,19 +64,29 @@ TEST(CommandLine, SwitchesInFixedOrder) {
     EXPECT_EQ(p.args, (std::vector<std::string>{"one", "two three"}));
     EXPECT_EQ(to_utf8(p.state.commandLineTail), "/CONSOLE /echo s.wsp one \"two three\"");
 
-    // Out of order: /console after /echo is the script path, not a switch.
-    Parsed late = parse("/echo /console s.wsp");
-    EXPECT_TRUE(late.state.debugEcho);
-    EXPECT_FALSE(late.state.consoleErrors);
-    EXPECT_EQ(to_utf8(late.state.scriptPath), "/console");
-    EXPECT_EQ(late.args, (std::vector<std::string>{"s.wsp"}));
+    // Any order before the script; the check switch implies console reports.
+    Parsed late = parse("/trace /echo /Check /console s.wsp");
+    EXPECT_TRUE(late.state.debugEcho && late.state.consoleErrors && late.state.checkOnly && late.state.traceLines);
+    EXPECT_EQ(to_utf8(late.state.scriptPath), "s.wsp");
+    EXPECT_TRUE(late.args.empty());
+    EXPECT_TRUE(parse("/check s.wsp").state.consoleErrors);
 
-    // /utf8 comes after /echo and before the script.
+    // A repeated or mistyped switch in the script's place is no path; a path is.
+    for (const char* tail : {"/echo /echo s.wsp", "/consle s.wsp", "/file \"\" /trace s.wsp"}) {
+        Parsed bad = parse(tail);
+        EXPECT_TRUE(bad.state.scriptPath.empty()) << tail;
+        EXPECT_FALSE(bad.state.misplacedSwitch.empty()) << tail;
+        EXPECT_EQ(bad.args, (std::vector<std::string>{"s.wsp"})) << tail;
+    }
+    EXPECT_EQ(to_utf8(parse("/tmp/s.wsp").state.scriptPath), "/tmp/s.wsp");
+    EXPECT_TRUE(parse("/x", true).state.misplacedSwitch.empty());  // a compiled script's own argument
+
+    // /utf8 before the script, in any place among the switches; after it, an argument.
     Parsed utf8 = parse("/console /UTF8 s.wsp /utf8");
     EXPECT_TRUE(utf8.state.consoleUtf8);
     EXPECT_EQ(to_utf8(utf8.state.scriptPath), "s.wsp");
     EXPECT_EQ(utf8.args, (std::vector<std::string>{"/utf8"}));
-    EXPECT_FALSE(parse("/utf8 /echo s.wsp").state.debugEcho);
+    EXPECT_TRUE(parse("/utf8 /echo s.wsp").state.debugEcho);
 
     // After the script file switch, /console is a script argument.
     Parsed after = parse("/file s.wsp /console");

@@ -111,7 +111,7 @@ TEST_F(CompiledExpressionTest, SameOutcomeWithTextExpansion) {
     };
     load(cases);
     declare("VAR $i = 5, $e = \"$i$\", $a[1] = [\"@@$i$\"]");
-    runner.options.expandVariables = true;
+    runner.options.expandVarsInStrings = true;
     compare(cases);
     EXPECT_EQ(run(image.tokenLines[4], 4).value, std::to_string(int(VariantKind::String)) + ":5");
 }

@@ -234,14 +234,14 @@ TEST_F(EvaluatorTest, TextExpansion) {
         {true, true, "%WISP_TEST_ENV%$NAME$", "envval"},
     };
     for (const Case& c : cases) {
-        runner.options.expandEnvironment = c.environment;
-        runner.options.expandVariables = c.variables;
+        runner.options.expandEnvInStrings = c.environment;
+        runner.options.expandVarsInStrings = c.variables;
         EXPECT_EQ(to_utf8(expand_text(runner, from_utf8(c.text))), c.expected) << c.text;
     }
     // A variable whose expansion is empty reads unexpanded.
     runner.variables->set(LOOKUP_GLOBAL, 0, text_value("$name$"), from_utf8("REF"));
     runner.variables->set(LOOKUP_GLOBAL, 0, text_value(""), from_utf8("NAME"));
-    runner.options.expandVariables = true;
+    runner.options.expandVarsInStrings = true;
     EXPECT_EQ(to_utf8(eval("$ref").text()), "$name$");
 }
 

@@ -89,7 +89,7 @@ int32_t process_close(ScriptRunner& runner, std::span<Variant> args, Variant& re
         return kBuiltinDone;
     }
     result.set_int32(1);
-    precise_delay(runner.options.windowDelay);
+    precise_delay(runner.options.winWaitDelay);
     return kBuiltinDone;
 }
 
@@ -190,7 +190,7 @@ bool wait_for(ScriptRunner& runner, ProcessWait& wait, uint32_t timeout) {
         record.timeoutMs = timeout;
         done = runner.wait(record) == WaitEnd::Satisfied;
     }
-    if (done) precise_delay(runner.options.windowDelay);
+    if (done) precise_delay(runner.options.winWaitDelay);
     return done;
 }
 
