@@ -267,6 +267,8 @@ public:
     uint64_t statementBudget = UINT64_MAX;
     std::vector<RunnerSlot*> slotIndex;  // by slot id
     bool instantWaits = false;
+    // Every expression and statement through the evaluator, none compiled (the fuzzer compares).
+    bool plainEvaluation = false;
 
     // The process around the run: the main runner's is the start-up state.
     RunHost ownHost;
