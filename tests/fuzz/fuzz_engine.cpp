@@ -29,7 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -82,6 +82,7 @@ std::vector<const BuiltinRow*> g_builtins;  // the callable ones, for the genera
 
 thread_local bool t_counting = false;
 size_t g_allocated = 0;
+bool g_reachedCap = false;  // the cap ended the last run
 ScriptRunner* g_runner = nullptr;
 
 void count_allocation(const volatile void*, size_t size) {
@@ -102,6 +103,10 @@ const char* const kVariables[] = {"$arr", "$m", "$Args", "$a", "$b", "$c", "$i",
 constexpr int kArrayCount = 3;
 const char kPrelude[] = "$a = 1\n$b = -2\n$c = \"c\"\n$i = 0\n$s = \"s\"\n$x = 1.5\n"
                         "Var $arr[4] = [1, \"two\", 3.5]\nVar $m[2][3] = [[1], [2, 3]]\n";
+// A compared script shows the prelude's variables when it ends, however it ends.
+const char kShowAtExit[] = "OnExitAdd(\"show\")\nFunction show()\n"
+                           "Print($a & \"|\" & $b & \"|\" & $c & \"|\" & $i & \"|\" & $s & \"|\" & $x & @CRLF)\n"
+                           "EndFunction\n";
 const char* const kLiterals[] = {
     "0", "1", "-1", "2", "3", "7", "255", "65536", "2147483647", "2147483648", "-2147483648",
     "9223372036854775807", "0x7FFFFFFF", "0xFFFFFFFF", "0x80000000", "1.5", "-0.0", "0.1", "1e308", "1e-320",
@@ -148,6 +153,7 @@ public:
 
     std::string script() {
         if (balanced_) out_ = kPrelude;
+        if (repeatable_) out_ += kShowAtExit;
         while (more()) {
             if (next() % 6 == 0 && functionsDefined_ < std::size(kFunctions)) function();
             else statement(0);
@@ -444,7 +450,7 @@ private:
                 out_ += ")";
                 break;
             case 23:  // an appending loop
-                out_ += "$s &= $s & ";
+                out_ += b & 0x80 ? "$s = $s & " : "$s &= $s & ";
                 expression(1);
                 break;
             default:
@@ -481,7 +487,7 @@ void remove_scratch() {
 }
 
 bool g_plainEvaluation = false;
-bool g_reachedCap = false;
+int g_exitCode = 0;
 
 // Loads, prepares and runs the script file on a fresh runner, as start-up does.
 void* run_script_file(void*) {
@@ -496,6 +502,7 @@ void* run_script_file(void*) {
     start.exitCode = 0;
     start.exitReason = EXIT_END_OF_SCRIPT;
     start.exitRequested = false;
+    g_exitCode = 0;
 
     runner.statementBudget = kStatementBudget;
     runner.instantWaits = true;
@@ -510,6 +517,7 @@ void* run_script_file(void*) {
     if (load_script(image, path) && tokenize_all_lines(image, path) && !check_block_structure(image, checkErrors) &&
         !build_function_table(image, checkErrors))
         run_script(image, runner);
+    g_exitCode = start.exitCode;
     t_counting = false;
     g_runner = nullptr;
     free_script_image(image);
@@ -550,10 +558,10 @@ std::string run_captured(bool plainEvaluation) {
     close(savedOut);
     close(savedErr);
     close(file);
-    std::ostringstream got;
-    got << std::ifstream(path, std::ios::binary).rdbuf() << "\nexit " << startup_state().exitCode;
+    std::ifstream in(path, std::ios::binary);
+    std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     unlink(path.c_str());
-    return got.str();
+    return got + "\nexit " + std::to_string(g_exitCode);
 }
 
 }  // namespace
