@@ -352,7 +352,7 @@ void after_call(ScriptRunner& runner) {
 }
 
 // The instructions from `pc` on, over a stack that holds what the earlier ones left.
-inline void run_code(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t pc,
+[[gnu::always_inline]] inline void run_code(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t pc,
                      Stack& stack) {
     const Instruction* code = program.code.data();
     const int32_t count = int32_t(program.code.size());
