@@ -10,8 +10,8 @@
 // From 0xC0 on the script is also compared: it runs once as usual and once with every expression
 // and statement through the plain evaluator, and any difference in what the two print (output,
 // error number, line and column, exit code) aborts. Those scripts leave out what depends on the
-// clock or chance (timers, random numbers, time macros); a run that reached the allocation cap is
-// not compared.
+// clock or chance (timers, performance counters, random numbers, time macros); a run that reached
+// the allocation cap is not compared.
 //
 // Each input gets a fresh runner, freed at the end, on a thread with the interpreter's large
 // stack (calls nest 3,900 levels). The runner has a statement budget and instant waits, and the
@@ -141,7 +141,7 @@ const char* const kRunnerLines[] = {"Sleep(%)", "TimerAdd(\"f\", %)", "TimerAdd(
 
 // What a compared script leaves out: what depends on the clock or chance.
 bool varies_between_runs(const char* text) {
-    for (const char* prefix : {"Timer", "Random", "@Year", "@Millisecond"})
+    for (const char* prefix : {"Timer", "Random", "Perf", "@Year", "@Millisecond"})
         if (std::strncmp(text, prefix, std::strlen(prefix)) == 0) return true;
     return false;
 }
