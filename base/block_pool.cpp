@@ -1,9 +1,11 @@
-// The per-thread free lists of small blocks.
+// The free lists of small blocks, kept for the thread that first used them.
 #include "base/block_pool.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 namespace wisp {
 
@@ -17,34 +19,39 @@ struct FreeBlock {
     FreeBlock* next;
 };
 
+// Plain data: it needs no destructor, so it stays usable to the very end of the process.
 struct BlockPool {
-    FreeBlock* heads[kClasses] = {};
-    int32_t counts[kClasses] = {};
-    bool closed = false;  // the thread is ending: blocks go to the heap
-    ~BlockPool() {
-        closed = true;
-        for (FreeBlock*& head : heads)
-            while (FreeBlock* b = head) {
-                head = b->next;
-                std::free(b);
-            }
-    }
+    FreeBlock* heads[kClasses];
+    int32_t counts[kClasses];
 };
 
-thread_local BlockPool t_pool;
+BlockPool g_pool;
+std::atomic<std::thread::id> g_owner{};
 
 size_t class_of(size_t bytes) { return (bytes + kClassBytes - 1) / kClassBytes; }
 
+// The lists belong to the first thread that asks; other threads use the heap.
+bool owns_pool() {
+    std::thread::id self = std::this_thread::get_id();
+    std::thread::id owner = g_owner.load(std::memory_order_relaxed);
+    if (owner == self) return true;
+    if (owner != std::thread::id()) return false;
+    return g_owner.compare_exchange_strong(owner, self) || owner == self;
+}
+
 }  // namespace
+
+void pool_adopt() { g_owner.store(std::this_thread::get_id()); }
 
 void* pool_allocate(size_t bytes) {
     size_t c = class_of(bytes);
     if (c < kClasses) {
-        BlockPool& pool = t_pool;
-        if (FreeBlock* b = pool.heads[c]) {
-            pool.heads[c] = b->next;
-            --pool.counts[c];
-            return b;
+        if (owns_pool()) {
+            if (FreeBlock* b = g_pool.heads[c]) {
+                g_pool.heads[c] = b->next;
+                --g_pool.counts[c];
+                return b;
+            }
         }
         bytes = c * kClassBytes;
     }
@@ -55,15 +62,12 @@ void* pool_allocate(size_t bytes) {
 
 void pool_release(void* block, size_t bytes) {
     size_t c = class_of(bytes);
-    if (c < kClasses) {
-        BlockPool& pool = t_pool;
-        if (!pool.closed && pool.counts[c] < kKeptPerClass) {
-            FreeBlock* b = static_cast<FreeBlock*>(block);
-            b->next = pool.heads[c];
-            pool.heads[c] = b;
-            ++pool.counts[c];
-            return;
-        }
+    if (c < kClasses && owns_pool() && g_pool.counts[c] < kKeptPerClass) {
+        FreeBlock* b = static_cast<FreeBlock*>(block);
+        b->next = g_pool.heads[c];
+        g_pool.heads[c] = b;
+        ++g_pool.counts[c];
+        return;
     }
     std::free(block);
 }

@@ -1,9 +1,11 @@
-// Small heap blocks kept for reuse: one free list per size class of 16 bytes, per thread.
+// Small heap blocks kept for reuse: one free list per size class of 16 bytes.
 //
 // Texts are made and dropped at a high rate, and the system heap is slow under some hosts;
-// a block of up to kLargestPooled bytes comes back from its thread's list without a lock.
-// Every block is an ordinary heap block: any thread may give back any block (it joins that
-// thread's list, or the heap when the list is full or the block is large).
+// a block of up to kLargestPooled bytes comes back from a list without a lock. The lists
+// belong to the first thread that uses them, or to the one that adopted them last (a thread
+// that runs the interpreter while its creator waits); other threads get and give back their
+// blocks through the heap. Every block is an ordinary heap block, so
+// any thread may give back any block.
 #pragma once
 
 #include <cstddef>
@@ -16,5 +18,8 @@ inline constexpr size_t kLargestPooled = 512;
 void* pool_allocate(size_t bytes);
 // Gives back a block from pool_allocate with the same `bytes`.
 void pool_release(void* block, size_t bytes);
+// Makes the calling thread the owner of the lists; the previous owner must be waiting for it
+// (or gone) and uses the heap from then on.
+void pool_adopt();
 
 }  // namespace wisp

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "base/block_pool.h"
 #include "builtins/table/builtin_table.h"
 #include "engine/script_runner.h"
 #include "frontend/block_check.h"
@@ -491,6 +492,7 @@ int g_exitCode = 0;
 
 // Loads, prepares and runs the script file on a fresh runner, as start-up does.
 void* run_script_file(void*) {
+    pool_adopt();
     WString path = from_utf8(g_scriptPath);
     FuzzRunner runner;
     RunHost& start = *runner.host;

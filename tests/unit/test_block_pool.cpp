@@ -1,4 +1,4 @@
-// The small-block pool: reuse by size class, blocks given back on another thread, large blocks.
+// The small-block pool: reuse by size class, blocks crossing threads, large blocks.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -23,15 +23,17 @@ TEST(BlockPool, BlocksCrossThreadsAndLargeOnesGoToTheHeap) {
     void* small = pool_allocate(100);
     void* large = pool_allocate(kLargestPooled + 1);
     std::memset(large, 0, kLargestPooled + 1);
+    void* theirs = nullptr;
     std::thread other([&] {
-        pool_release(small, 100);  // joins the other thread's list, freed when it ends
-        void* mine = pool_allocate(100);
-        EXPECT_EQ(mine, small);
-        pool_release(mine, 100);
+        pool_release(small, 100);  // another thread's blocks come from the heap and go back there
+        theirs = pool_allocate(100);
+        std::memset(theirs, 2, 100);
         pool_release(large, kLargestPooled + 1);
     });
     other.join();
+    pool_release(theirs, 100);  // a heap block joins this thread's list
     void* again = pool_allocate(100);
+    EXPECT_EQ(again, theirs);
     std::memset(again, 1, 100);
     pool_release(again, 100);
 }
