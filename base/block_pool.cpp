@@ -1,11 +1,10 @@
-// The free lists of small blocks, kept for the thread that first used them.
+// The free lists of small blocks, kept for the thread that adopted them.
 #include "base/block_pool.h"
 
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
-#include <thread>
 
 namespace wisp {
 
@@ -26,22 +25,18 @@ struct BlockPool {
 };
 
 BlockPool g_pool;
-std::atomic<std::thread::id> g_owner{};
+// The owner is the thread whose adoption is the latest. (A thread-local flag, not a thread
+// identity: asking the system for the thread's identity may clear its last-error value.)
+std::atomic<uint32_t> g_adoption{0};
+thread_local uint32_t t_adoption = 0;
 
 size_t class_of(size_t bytes) { return (bytes + kClassBytes - 1) / kClassBytes; }
 
-// The lists belong to the first thread that asks; other threads use the heap.
-bool owns_pool() {
-    std::thread::id self = std::this_thread::get_id();
-    std::thread::id owner = g_owner.load(std::memory_order_relaxed);
-    if (owner == self) return true;
-    if (owner != std::thread::id()) return false;
-    return g_owner.compare_exchange_strong(owner, self) || owner == self;
-}
+bool owns_pool() { return t_adoption != 0 && t_adoption == g_adoption.load(std::memory_order_relaxed); }
 
 }  // namespace
 
-void pool_adopt() { g_owner.store(std::this_thread::get_id()); }
+void pool_adopt() { t_adoption = g_adoption.fetch_add(1) + 1; }
 
 void* pool_allocate(size_t bytes) {
     size_t c = class_of(bytes);

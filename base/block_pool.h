@@ -2,10 +2,10 @@
 //
 // Texts are made and dropped at a high rate, and the system heap is slow under some hosts;
 // a block of up to kLargestPooled bytes comes back from a list without a lock. The lists
-// belong to the first thread that uses them, or to the one that adopted them last (a thread
-// that runs the interpreter while its creator waits); other threads get and give back their
-// blocks through the heap. Every block is an ordinary heap block, so
-// any thread may give back any block.
+// belong to the thread that adopted them last (the one that runs the interpreter, while its
+// creator waits); other threads, and every thread before an adoption, get and give back their
+// blocks through the heap. Every block is an ordinary heap block, so any thread may give back
+// any block.
 #pragma once
 
 #include <cstddef>

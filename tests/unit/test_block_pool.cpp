@@ -10,6 +10,7 @@ namespace wisp {
 namespace {
 
 TEST(BlockPool, ReusesBlocksOfTheSameClass) {
+    pool_adopt();
     void* a = pool_allocate(40);
     std::memset(a, 0xAB, 40);
     pool_release(a, 40);
@@ -20,12 +21,13 @@ TEST(BlockPool, ReusesBlocksOfTheSameClass) {
 }
 
 TEST(BlockPool, BlocksCrossThreadsAndLargeOnesGoToTheHeap) {
+    pool_adopt();
     void* small = pool_allocate(100);
     void* large = pool_allocate(kLargestPooled + 1);
     std::memset(large, 0, kLargestPooled + 1);
     void* theirs = nullptr;
     std::thread other([&] {
-        pool_release(small, 100);  // another thread's blocks come from the heap and go back there
+        pool_release(small, 100);  // a thread that did not adopt the lists uses the heap
         theirs = pool_allocate(100);
         std::memset(theirs, 2, 100);
         pool_release(large, kLargestPooled + 1);
