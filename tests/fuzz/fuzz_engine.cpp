@@ -11,7 +11,7 @@
 // and statement through the plain evaluator, and any difference in what the two print (output,
 // error number, line and column, exit code) aborts. Those scripts leave out what depends on the
 // clock or chance (timers, performance counters, random numbers, time macros); a run that reached
-// the allocation cap is not compared.
+// the allocation cap or the guard of the machine stack (error 154) is not compared.
 //
 // Each input gets a fresh runner, freed at the end, on a thread with the interpreter's large
 // stack (calls nest 3,900 levels). The runner has a statement budget and instant waits, and the
@@ -596,7 +596,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string compiled = run_captured(false);
     bool capped = g_reachedCap;
     std::string plain = run_captured(true);
-    if (!capped && !g_reachedCap && compiled != plain) {
+    // Error 154 guards the machine stack, which the two paths use at different rates.
+    bool stackBound = compiled.find("error 154:") != std::string::npos || plain.find("error 154:") != std::string::npos;
+    if (!capped && !g_reachedCap && !stackBound && compiled != plain) {
         std::fprintf(stderr, "fuzz_engine: the two evaluations differ\n--- script\n%s\n--- compiled\n%s\n--- plain\n%s\n",
                      text.c_str(), compiled.c_str(), plain.c_str());
         std::abort();
