@@ -69,4 +69,16 @@ WString from_ascii(std::string_view a) {
     return out;
 }
 
+int32_t ascii_case_prefix(char16_t* s, int32_t n, bool upper) {
+    const char16_t from = upper ? u'a' : u'A';
+    const char16_t flip = 32;
+    int32_t i = 0;
+    for (; i < n; ++i) {
+        char16_t c = s[i];
+        if (c >= 0x80) break;
+        if (char16_t(c - from) < 26) s[i] = char16_t(c ^ flip);
+    }
+    return i;
+}
+
 }  // namespace wisp

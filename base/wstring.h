@@ -1,6 +1,6 @@
 // WString (UTF-16) and ByteString (8-bit): texts with shared, reference-counted buffers.
 //
-// Representation: one heap block holds a header (reference count, length,
+// Representation: one heap block (base/block_pool.h) holds a header (reference count, length,
 // capacity) followed by the code units and a terminating 0. A string with no
 // block is the empty text; it reads as a static terminator and allocates
 // nothing. Copies share the block and bump the count. Every change in place
@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "base/block_pool.h"
 
 namespace wisp {
 
@@ -180,17 +182,16 @@ private:
 
     Char* data_ptr() const { return reinterpret_cast<Char*>(h_ + 1); }
 
+    static size_t block_bytes(int32_t capacity) { return sizeof(Header) + size_t(capacity) * sizeof(Char); }
     static Header* allocate(int32_t capacity) {
-        void* p = std::malloc(sizeof(Header) + size_t(capacity) * sizeof(Char));
-        if (!p) throw std::bad_alloc();
-        Header* h = static_cast<Header*>(p);
+        Header* h = static_cast<Header*>(pool_allocate(block_bytes(capacity)));
         h->refs = 1;
         h->length = 0;
         h->capacity = capacity;
         return h;
     }
     void release() {
-        if (h_ && --h_->refs == 0) std::free(h_);
+        if (h_ && --h_->refs == 0) pool_release(h_, block_bytes(h_->capacity));
         h_ = nullptr;
     }
     // Makes the block private with room for `units` (terminator included).
@@ -234,5 +235,9 @@ WString from_ascii(std::string_view ascii);
 
 inline bool is_ascii_blank(char16_t c) { return c == u' ' || c == u'\t'; }
 inline bool is_ascii_space(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+
+// Case mapping of the leading ASCII units in place (a-z to A-Z, or back); returns where the
+// first unit above 0x7F stands (n when there is none). The system maps ASCII the same way.
+int32_t ascii_case_prefix(char16_t* s, int32_t n, bool upper);
 
 }  // namespace wisp

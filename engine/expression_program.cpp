@@ -57,6 +57,7 @@ struct ExpressionProgram {
     std::vector<Instruction> code;
     std::vector<Variant> constants;
     int32_t endIndex = 0;
+    bool appends = false;  // see program_appends
 };
 
 namespace {
@@ -350,42 +351,12 @@ void after_call(ScriptRunner& runner) {
     if (runner.state == RS_TERMINATING) throw ScriptAbort{};
 }
 
-}  // namespace
-
-void run_program(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index,
-                 Variant& result) {
+// The instructions from `pc` on, over a stack that holds what the earlier ones left.
+[[gnu::always_inline]] inline void run_code(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t pc,
+                     Stack& stack) {
     const Instruction* code = program.code.data();
-    if (program.code.size() == 1) {  // a lone constant or variable: no stack
-        if (code->code == C_CONST) {
-            result.assign(program.constants[0]);
-            index = program.endIndex;
-            return;
-        }
-        if (code->code == C_VARIABLE) {
-            Variant* v = runner.variables->find(LOOKUP_AUTO, line[code->arg]);
-            if (v && !(v->is_string() && expansion_on(runner))) {
-                result.assign(*v);
-                index = program.endIndex;
-                return;
-            }
-        }
-    }
-    if (program.code.size() == 2 && code[0].code == C_VARIABLE &&
-        (code[1].code == C_BINARY_CONST || code[1].code == C_BINARY_VAR)) {  // $x op y: no stack
-        const Variant* left = runner.variables->find(LOOKUP_AUTO, line[code[0].arg]);
-        const Variant* right = code[1].code == C_BINARY_CONST ? &program.constants[size_t(code[1].arg)]
-                                                              : runner.variables->find(LOOKUP_AUTO, line[code[1].arg]);
-        bool expanding = expansion_on(runner);
-        if (left && right && right != &result && !(expanding && (left->is_string() || right->is_string()))) {
-            result.assign(*left);
-            apply_operator_fast(OperatorId(code[1].op), result, *right);
-            index = program.endIndex;
-            return;
-        }
-    }
-    Stack stack(result);
     const int32_t count = int32_t(program.code.size());
-    for (int32_t pc = 0; pc < count; ++pc) {
+    for (; pc < count; ++pc) {
         const Instruction& in = code[pc];
         switch (in.code) {
             case C_CONST: stack.push().assign(program.constants[size_t(in.arg)]); break;
@@ -511,8 +482,98 @@ void run_program(ScriptRunner& runner, const TokenLine& line, const ExpressionPr
             }
         }
     }
+}
+
+}  // namespace
+
+void run_program(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index,
+                 Variant& result) {
+    const Instruction* code = program.code.data();
+    if (program.code.size() == 1) {  // a lone constant or variable: no stack
+        if (code->code == C_CONST) {
+            result.assign(program.constants[0]);
+            index = program.endIndex;
+            return;
+        }
+        if (code->code == C_VARIABLE) {
+            Variant* v = runner.variables->find(LOOKUP_AUTO, line[code->arg]);
+            if (v && !(v->is_string() && expansion_on(runner))) {
+                result.assign(*v);
+                index = program.endIndex;
+                return;
+            }
+        }
+    }
+    if (program.code.size() == 2 && code[0].code == C_VARIABLE &&
+        (code[1].code == C_BINARY_CONST || code[1].code == C_BINARY_VAR)) {  // $x op y: no stack
+        const Variant* left = runner.variables->find(LOOKUP_AUTO, line[code[0].arg]);
+        const Variant* right = code[1].code == C_BINARY_CONST ? &program.constants[size_t(code[1].arg)]
+                                                              : runner.variables->find(LOOKUP_AUTO, line[code[1].arg]);
+        bool expanding = expansion_on(runner);
+        if (left && right && right != &result && !(expanding && (left->is_string() || right->is_string()))) {
+            result.assign(*left);
+            apply_operator_fast(OperatorId(code[1].op), result, *right);
+            index = program.endIndex;
+            return;
+        }
+    }
+    Stack stack(result);
+    run_code(runner, line, program, 0, stack);
     index = program.endIndex;
 }
+
+bool program_appends(const ExpressionProgram& program) { return program.appends; }
+
+void run_append_tail(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index,
+                     Variant& tail) {
+    Stack stack(tail);
+    stack.push().set_text(WString());
+    run_code(runner, line, program, 1, stack);
+    index = program.endIndex;
+}
+
+namespace {
+
+// Which value an instruction writes, counted from the bottom of the stack (-1: a new one), and
+// the stack's depth after it, for a run that starts at `depth`.
+struct StackEffect {
+    int32_t writes;
+    int32_t depth;
+};
+
+StackEffect stack_effect(const Instruction& in, int32_t depth) {
+    switch (in.code) {
+        case C_SUBSCRIPT:
+        case C_UNARY:
+        case C_SHORT_CIRCUIT:
+        case C_BINARY_CONST:
+        case C_BINARY_VAR: return {depth - 1, depth};
+        case C_ELEMENT:
+        case C_CALL_BUILTIN:
+        case C_CALL_USER: return {depth - 1 - in.count, depth - in.count};
+        case C_BINARY: return {depth - 2, depth - 1};
+        default: return {-1, depth + 1};
+    }
+}
+
+// `$v & a & b ...`: the program reads the variable at its first token and changes that first value only by
+// concatenations. (Short-circuit jumps stay inside operands, so a straight scan sees every
+// depth.)
+bool appends_to_first_variable(const ExpressionProgram& program, int32_t start) {
+    if (program.code.size() < 2 || program.code[0].code != C_VARIABLE || program.code[0].arg != start) return false;
+    int32_t depth = 1;
+    for (size_t pc = 1; pc < program.code.size(); ++pc) {
+        const Instruction& in = program.code[pc];
+        StackEffect effect = stack_effect(in, depth);
+        bool concat = in.op == uint8_t(OP_CONCAT) &&
+                      (in.code == C_BINARY || in.code == C_BINARY_CONST || in.code == C_BINARY_VAR);
+        if (effect.writes == 0 && !concat) return false;
+        depth = effect.depth;
+    }
+    return depth == 1;
+}
+
+}  // namespace
 
 // ---- the cache ----
 
@@ -554,6 +615,7 @@ std::vector<ExpressionCache::Entry>* ExpressionCache::slot_of(ScriptRunner& runn
 
 const ExpressionProgram* ExpressionCache::find_slow(ScriptRunner& runner, const TokenLine& line, int32_t start,
                                                     int32_t stop) {
+    if (runner.plainEvaluation) return nullptr;
     std::vector<Entry>* slot = slot_of(runner, line);
     if (!slot || start < 0 || start >= line.size()) return nullptr;
     if (slot->size() < size_t(line.size())) slot->resize(size_t(line.size()));
@@ -571,6 +633,7 @@ const ExpressionProgram* ExpressionCache::compile(const FunctionTable& functions
                                                   int32_t start, int32_t stop) {
     ExpressionProgram program;
     if (!Compiler(functions, line, stop, program).run(start)) return nullptr;
+    program.appends = appends_to_first_variable(program, start);
     programs_.push_back(std::move(program));
     return &programs_.back();
 }

@@ -84,4 +84,12 @@ private:
 void run_program(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index,
                  Variant& result);
 
+// True for `$v & a & b ...`: the program reads a variable (its first token) and changes that
+// value only by concatenations.
+bool program_appends(const ExpressionProgram& program);
+// Runs such a program without reading the variable: `tail` receives the text the
+// concatenations add to it (the variable's value must be a String; then the results agree).
+void run_append_tail(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index,
+                     Variant& tail);
+
 }  // namespace wisp

@@ -253,6 +253,8 @@ public:
     // start_line_trace); the statement budget then lives in `tracedBudget`.
     bool traceLines = false;
     uint64_t tracedBudget = 0;
+    // Every expression and statement through the evaluator, none compiled (the fuzzer compares).
+    bool plainEvaluation = false;
 
     // The process around the run: the main runner's is the start-up state.
     RunHost ownHost;

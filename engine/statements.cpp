@@ -167,6 +167,28 @@ void element_assignment(ScriptRunner& runner, const TokenLine& line, Variant* ta
     else apply_operator_fast(op, *element, value);
 }
 
+// `$s = $s & a & b ...` with $s a String: the texts of a, b, ... are gathered first and then
+// appended in place, so a loop that grows a text this way stays linear. The evaluation order
+// and errors are those of the plain evaluation (reading $s cannot fail); a call among the
+// operands that changed $s makes the value the text $s had before and the tail.
+bool append_in_place(ScriptRunner& runner, const TokenLine& line, Variant& target, const ExpressionProgram& program) {
+    if (!target.is_string() || runner.options.expandEnvInStrings || runner.options.expandVarsInStrings ||
+        runner.variables->find(LOOKUP_AUTO, line[2]) != &target)
+        return false;
+    WString before = target.text();  // shared: a change to $s meanwhile makes a new block
+    Variant tail;
+    int32_t index = 2;
+    run_append_tail(runner, line, program, index, tail);
+    expect_end(runner, line, index);
+    if (target.is_string() && target.text().c_str() == before.c_str()) {
+        before = WString();
+        target.mutable_text().append(tail.text());
+    } else {
+        target.set_text(before.append(tail.text()));
+    }
+    return true;
+}
+
 void assignment(ScriptRunner& runner, const TokenLine& line) {
     const Token& name = line[0];
     uint32_t flags = 0;
@@ -179,7 +201,12 @@ void assignment(ScriptRunner& runner, const TokenLine& line) {
     int32_t index = 1;
     OperatorId op = assignment_operator(runner, line, index, target);
     Variant value;
-    evaluate(runner, line, index, value);
+    const ExpressionProgram* program = runner.expressions->find(runner, line, index, -1);
+    if (op == OP_END && target && program && program_appends(*program) &&
+        append_in_place(runner, line, *target, *program))
+        return;
+    if (program) run_program(runner, line, *program, index, value);
+    else evaluate_uncompiled(runner, line, index, value, -1);
     expect_end(runner, line, index);
     if (!target) {
         if (op != OP_END || runner.options.mustDeclare) runner.fail(ERR_UNDECLARED_VARIABLE, name.column);

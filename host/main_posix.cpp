@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/block_pool.h"
 #include "host/startup.h"
 
 namespace {
@@ -23,6 +24,7 @@ struct Entry {
 
 void* run_entry(void* data) {
     Entry* entry = static_cast<Entry*>(data);
+    wisp::pool_adopt();  // the main thread waits: the text pool serves this one
     entry->exitCode = wisp::process_entry(wisp::from_utf8(entry->tail));
     return nullptr;
 }

@@ -51,7 +51,10 @@ char16_t fold_az(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) 
 // Whether `n` code units at a and b are equal in a mode.
 bool units_equal(const char16_t* a, const char16_t* b, int32_t n, CompareMode mode) {
     switch (mode) {
-        case CM_EXACT: return std::memcmp(a, b, size_t(n) * sizeof(char16_t)) == 0;
+        case CM_EXACT:  // inline: most positions differ at once
+            for (int32_t i = 0; i < n; ++i)
+                if (a[i] != b[i]) return false;
+            return true;
         case CM_FOLD_AZ:
             for (int32_t i = 0; i < n; ++i)
                 if (fold_az(a[i]) != fold_az(b[i])) return false;
@@ -72,7 +75,10 @@ struct Finder {
     const WString& search;
     CompareMode mode;
 
-    bool at(int32_t p) const { return units_equal(text + p, search.c_str(), search.length(), mode); }
+    bool at(int32_t p) const {
+        if (mode == CM_EXACT && !search.empty() && text[p] != search[0]) return false;  // decides most positions
+        return units_equal(text + p, search.c_str(), search.length(), mode);
+    }
     // The k-th match at or after `from` lying before `limit`; -1 if none.
     int32_t forward(int32_t from, int32_t limit, int32_t k) const {
         int32_t m = search.length();

@@ -26,8 +26,15 @@ void write_handle(DWORD which, const WString& text) {
 }
 }  // namespace
 
-void upper_case(char16_t* s, int32_t n) { if (n > 0) CharUpperBuffW(reinterpret_cast<wchar_t*>(s), DWORD(n)); }
-void lower_case(char16_t* s, int32_t n) { if (n > 0) CharLowerBuffW(reinterpret_cast<wchar_t*>(s), DWORD(n)); }
+// The system maps each unit on its own: the ASCII start is mapped here, the rest by the system.
+void upper_case(char16_t* s, int32_t n) {
+    int32_t done = ascii_case_prefix(s, n, true);
+    if (done < n) CharUpperBuffW(reinterpret_cast<wchar_t*>(s + done), DWORD(n - done));
+}
+void lower_case(char16_t* s, int32_t n) {
+    int32_t done = ascii_case_prefix(s, n, false);
+    if (done < n) CharLowerBuffW(reinterpret_cast<wchar_t*>(s + done), DWORD(n - done));
+}
 
 int compare_text(uint32_t locale, bool ignore_case, const char16_t* a, int32_t na, const char16_t* b, int32_t nb) {
     return CompareStringW(LCID(locale), ignore_case ? NORM_IGNORECASE : 0, reinterpret_cast<const wchar_t*>(a), na,

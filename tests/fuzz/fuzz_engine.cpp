@@ -7,6 +7,12 @@
 // below that each block line stands alone. A few generator choices copy raw input bytes into
 // text literals.
 //
+// From 0xC0 on the script is also compared: it runs once as usual and once with every expression
+// and statement through the plain evaluator, and any difference in what the two print (output,
+// error number, line and column, exit code) aborts. Those scripts leave out what depends on the
+// clock or chance (timers, performance counters, random numbers, time macros); a run that reached
+// the allocation cap or the guard of the machine stack (error 154) is not compared.
+//
 // Each input gets a fresh runner, freed at the end, on a thread with the interpreter's large
 // stack (calls nest 3,900 levels). The runner has a statement budget and instant waits, and the
 // bytes a run may allocate are capped (past the cap its next statement ends it), so endless
@@ -16,13 +22,18 @@
 #include <sanitizer/allocator_interface.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "base/block_pool.h"
 #include "builtins/table/builtin_table.h"
 #include "engine/script_runner.h"
 #include "frontend/block_check.h"
@@ -72,12 +83,16 @@ std::vector<const BuiltinRow*> g_builtins;  // the callable ones, for the genera
 
 thread_local bool t_counting = false;
 size_t g_allocated = 0;
+bool g_reachedCap = false;  // the cap ended the last run
 ScriptRunner* g_runner = nullptr;
 
 void count_allocation(const volatile void*, size_t size) {
     if (!t_counting) return;
     g_allocated += size;
-    if (g_allocated > kAllocationCap && g_runner) g_runner->statementBudget = 1;
+    if (g_allocated > kAllocationCap && g_runner) {
+        g_runner->statementBudget = 1;
+        g_reachedCap = true;
+    }
 }
 
 void ignore_free(const volatile void*) {}
@@ -89,6 +104,10 @@ const char* const kVariables[] = {"$arr", "$m", "$Args", "$a", "$b", "$c", "$i",
 constexpr int kArrayCount = 3;
 const char kPrelude[] = "$a = 1\n$b = -2\n$c = \"c\"\n$i = 0\n$s = \"s\"\n$x = 1.5\n"
                         "Var $arr[4] = [1, \"two\", 3.5]\nVar $m[2][3] = [[1], [2, 3]]\n";
+// A compared script shows the prelude's variables when it ends, however it ends.
+const char kShowAtExit[] = "OnExitAdd(\"show\")\nFunction show()\n"
+                           "Print($a & \"|\" & $b & \"|\" & $c & \"|\" & $i & \"|\" & $s & \"|\" & $x & @CRLF)\n"
+                           "EndFunction\n";
 const char* const kLiterals[] = {
     "0", "1", "-1", "2", "3", "7", "255", "65536", "2147483647", "2147483648", "-2147483648",
     "9223372036854775807", "0x7FFFFFFF", "0xFFFFFFFF", "0x80000000", "1.5", "-0.0", "0.1", "1e308", "1e-320",
@@ -121,12 +140,21 @@ const char* const kRunnerLines[] = {"Sleep(%)", "TimerAdd(\"f\", %)", "TimerAdd(
                                     "TimerRemove()", "$x = OnExitAdd(\"g\") + %", "OnExitRemove(\"g\")",
                                     "ErrorSet(%, %)", "ExtendedSet(%)", "$x = Call(\"f\", %) & @Error & @Extended"};
 
+// What a compared script leaves out: what depends on the clock or chance.
+bool varies_between_runs(const char* text) {
+    for (const char* prefix : {"Timer", "Random", "Perf", "@Year", "@Millisecond"})
+        if (std::strncmp(text, prefix, std::strlen(prefix)) == 0) return true;
+    return false;
+}
+
 class Generator {
 public:
-    Generator(const uint8_t* data, size_t size, bool balanced) : data_(data), size_(size), balanced_(balanced) {}
+    Generator(const uint8_t* data, size_t size, bool balanced, bool repeatable)
+        : data_(data), size_(size), balanced_(balanced), repeatable_(repeatable) {}
 
     std::string script() {
         if (balanced_) out_ = kPrelude;
+        if (repeatable_) out_ += kShowAtExit;
         while (more()) {
             if (next() % 6 == 0 && functionsDefined_ < std::size(kFunctions)) function();
             else statement(0);
@@ -139,13 +167,17 @@ private:
     size_t size_;
     size_t pos_ = 0;
     bool balanced_;
+    bool repeatable_;
     size_t functionsDefined_ = 0;
     std::string out_;
 
     bool more() const { return pos_ < size_; }
     uint8_t next() { return pos_ < size_ ? data_[pos_++] : 0; }
     template <size_t N>
-    void pick(const char* const (&table)[N]) { out_ += table[next() % N]; }
+    void pick(const char* const (&table)[N]) {
+        const char* text = table[next() % N];
+        out_ += repeatable_ && varies_between_runs(text) ? table[0] : text;
+    }
     void end_line() { out_ += next() & 1 ? "\r\n" : "\n"; }
     void line(const char* text) {
         out_ += text;
@@ -184,7 +216,9 @@ private:
     }
 
     void builtin_call(int depth) {
-        const BuiltinRow& row = *g_builtins[next() % g_builtins.size()];
+        const BuiltinRow* chosen = g_builtins[next() % g_builtins.size()];
+        if (repeatable_ && varies_between_runs(chosen->spelling)) chosen = g_builtins[0];
+        const BuiltinRow& row = *chosen;
         uint8_t b = next();
         int count = row.minArgs + b % 3;
         if (count > row.maxArgs) count = row.maxArgs;
@@ -386,6 +420,12 @@ private:
                 if (next() & 1) { out_ += ' '; pick(kLiterals); }
                 break;
             case 18:
+                if (repeatable_) {
+                    out_ += "Sleep(";
+                    expression(1);
+                    out_ += ')';
+                    break;
+                }
                 for (const char* c = kRunnerLines[next() % std::size(kRunnerLines)]; *c; ++c) {
                     if (*c == '%') expression(1);
                     else out_ += *c;
@@ -411,7 +451,7 @@ private:
                 out_ += ")";
                 break;
             case 23:  // an appending loop
-                out_ += "$s &= $s & ";
+                out_ += b & 0x80 ? "$s = $s & " : "$s &= $s & ";
                 expression(1);
                 break;
             default:
@@ -443,11 +483,16 @@ std::string g_scriptPath;
 
 void remove_scratch() {
     unlink(g_scriptPath.c_str());
+    unlink((g_folder + "/out.txt").c_str());
     rmdir(g_folder.c_str());
 }
 
+bool g_plainEvaluation = false;
+int g_exitCode = 0;
+
 // Loads, prepares and runs the script file on a fresh runner, as start-up does.
 void* run_script_file(void*) {
+    pool_adopt();
     WString path = from_utf8(g_scriptPath);
     FuzzRunner runner;
     RunHost& start = *runner.host;
@@ -459,9 +504,11 @@ void* run_script_file(void*) {
     start.exitCode = 0;
     start.exitReason = EXIT_END_OF_SCRIPT;
     start.exitRequested = false;
+    g_exitCode = 0;
 
     runner.statementBudget = kStatementBudget;
     runner.instantWaits = true;
+    runner.plainEvaluation = g_plainEvaluation;
     ScriptImage image;
     image.consoleErrors = true;
     image.builtinLookup = &runner;
@@ -472,6 +519,7 @@ void* run_script_file(void*) {
     if (load_script(image, path) && tokenize_all_lines(image, path) && !check_block_structure(image, checkErrors) &&
         !build_function_table(image, checkErrors))
         run_script(image, runner);
+    g_exitCode = start.exitCode;
     t_counting = false;
     g_runner = nullptr;
     free_script_image(image);
@@ -480,6 +528,42 @@ void* run_script_file(void*) {
 
 void write_file(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(text.data(), std::streamsize(text.size()));
+}
+
+void run_on_large_stack(bool plainEvaluation) {
+    g_plainEvaluation = plainEvaluation;
+    g_reachedCap = false;
+    pthread_attr_t attributes;
+    pthread_t thread;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kRunStack);
+    if (pthread_create(&thread, &attributes, run_script_file, nullptr) != 0) std::abort();
+    pthread_attr_destroy(&attributes);
+    pthread_join(thread, nullptr);
+}
+
+// One run with standard output and error going to a file; what they received, and the exit code.
+std::string run_captured(bool plainEvaluation) {
+    std::string path = g_folder + "/out.txt";
+    int file = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+    if (file < 0) std::abort();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int savedOut = dup(1), savedErr = dup(2);
+    dup2(file, 1);
+    dup2(file, 2);
+    run_on_large_stack(plainEvaluation);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(savedOut, 1);
+    dup2(savedErr, 2);
+    close(savedOut);
+    close(savedErr);
+    close(file);
+    std::ifstream in(path, std::ios::binary);
+    std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unlink(path.c_str());
+    return got + "\nexit " + std::to_string(g_exitCode);
 }
 
 }  // namespace
@@ -503,15 +587,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     std::string text = data[0] < 0x20 ? std::string(reinterpret_cast<const char*>(data + 1), size - 1)
-                                      : Generator(data + 1, size - 1, data[0] >= 0x80).script();
+                                      : Generator(data + 1, size - 1, data[0] >= 0x80, data[0] >= 0xC0).script();
     write_file(g_scriptPath, text);
-
-    pthread_attr_t attributes;
-    pthread_t thread;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, kRunStack);
-    if (pthread_create(&thread, &attributes, run_script_file, nullptr) != 0) std::abort();
-    pthread_attr_destroy(&attributes);
-    pthread_join(thread, nullptr);
+    if (data[0] < 0xC0) {
+        run_on_large_stack(false);
+        return 0;
+    }
+    std::string compiled = run_captured(false);
+    bool capped = g_reachedCap;
+    std::string plain = run_captured(true);
+    // Error 154 guards the machine stack, which the two paths use at different rates.
+    bool stackBound = compiled.find("error 154:") != std::string::npos || plain.find("error 154:") != std::string::npos;
+    if (!capped && !g_reachedCap && !stackBound && compiled != plain) {
+        std::fprintf(stderr, "fuzz_engine: the two evaluations differ\n--- script\n%s\n--- compiled\n%s\n--- plain\n%s\n",
+                     text.c_str(), compiled.c_str(), plain.c_str());
+        std::abort();
+    }
     return 0;
 }

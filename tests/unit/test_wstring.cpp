@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "base/wstring.h"
+#include "platform/platform.h"
 
 namespace wisp {
 namespace {
@@ -104,6 +105,26 @@ TEST(WString, AssignmentSharesOrReplaces) {
     WString moved = std::move(b);
     EXPECT_EQ(u8(moved), "three");
     EXPECT_TRUE(b.empty());
+}
+
+// The in-process ASCII mapping against the system's: a leading non-ASCII unit sends the whole
+// buffer to the system.
+TEST(WString, AsciiCaseMatchesTheSystem) {
+    for (bool upper : {true, false}) {
+        WString system(u"\u00E9");
+        WString ours;
+        for (char16_t c = 0; c < 0x80; ++c) {
+            system.push_back(c);
+            ours.push_back(c);
+        }
+        if (upper) platform::upper_case(system.mutable_data(), system.length());
+        else platform::lower_case(system.mutable_data(), system.length());
+        EXPECT_EQ(ascii_case_prefix(ours.mutable_data(), ours.length(), upper), 128);
+        EXPECT_EQ(ours, system.substr(1)) << (upper ? "upper" : "lower");
+        WString mixed(u"ab\u00E9cD");
+        EXPECT_EQ(ascii_case_prefix(mixed.mutable_data(), mixed.length(), upper), 2);
+        EXPECT_EQ(mixed, WString(upper ? u"AB\u00E9cD" : u"ab\u00E9cD"));
+    }
 }
 
 }  // namespace
