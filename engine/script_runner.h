@@ -93,6 +93,7 @@ struct RunOptions {
     int32_t mouseDragDelay = 250;    // ms: pause after a drag's press and after its movement
     int32_t mouseCoordMode = 1;      // 0 window, 1 screen, 2 client: origin of mouse coordinates
     int32_t pixelCoordMode = 1;      // 0 window, 1 screen, 2 client: origin of pixel coordinates
+    int32_t titleMatchMode = 1;      // 1 prefix, 2 substring, 3 exact, 4 legacy forms; negative: any case
 };
 
 class Variables;  // engine/variables.h: global, local and static tables and scopes
