@@ -96,6 +96,7 @@ struct RunOptions {
     int32_t titleMatchMode = 1;      // 1 prefix, 2 substring, 3 exact, 4 legacy forms; negative: any case
     bool searchHiddenText = false;   // window text matching also reads hidden children
     bool searchChildren = false;     // window search visits child windows too
+    int32_t caretCoordMode = 1;      // 0 window, 1 screen, 2 client: origin of the caret position
 };
 
 class Variables;  // engine/variables.h: global, local and static tables and scopes
