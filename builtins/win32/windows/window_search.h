@@ -16,7 +16,7 @@
 #include "builtins/regex/pattern.h"
 #include "engine/script_runner.h"
 #include "values/variant.h"
-#include "values/wstring.h"
+#include "base/wstring.h"
 
 namespace wisp {
 
