@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "builtins/api.h"
 #include "builtins/win32/windows/window_search.h"
 #include "engine/script_runner.h"
 
@@ -174,6 +175,34 @@ TEST_F(WindowSearchTest, ChildSearchOption) {
     EXPECT_EQ(search(runner, text(L"inner child unit")).count, 0);
     runner.options.searchChildren = true;
     EXPECT_EQ(search(runner, text(L"inner child unit")).first, child);
+}
+
+// Menus are read in the window's own process under Wine, so the pick is tested in-process.
+TEST_F(WindowSearchTest, MenuPick) {
+    HMENU bar = CreateMenu(), file = CreatePopupMenu(), sub = CreatePopupMenu();
+    AppendMenuW(file, MF_STRING, 201, L"&Open\tCtrl+O");
+    AppendMenuW(sub, MF_STRING, 203, L"&Deep");
+    AppendMenuW(file, MF_POPUP, UINT_PTR(sub), L"&Sub");
+    AppendMenuW(bar, MF_POPUP, UINT_PTR(file), L"&File");
+    SetMenu(alpha, bar);
+    runner.push_frame();
+    runner.options.windowDelay = 0;
+    auto pick = [&](std::vector<std::wstring> items) {
+        std::vector<Variant> args = {text(L"Alpha Window"), text(L"")};
+        for (auto& i : items) args.push_back(text(i));
+        Variant result;
+        builtin_handler(builtin_index(BuiltinRole::window_menu_select))(runner, args, result);
+        MSG m{};
+        UINT picked = 0;
+        while (PeekMessageW(&m, alpha, WM_COMMAND, WM_COMMAND, PM_REMOVE)) picked = LOWORD(m.wParam);
+        return std::to_string(result.to_int32()) + ":" + std::to_string(picked);
+    };
+    EXPECT_EQ(pick({L"&Fi", L"&Open"}), "1:201");
+    EXPECT_EQ(pick({L"&File", L"&Sub", L"&De"}), "1:203");
+    EXPECT_EQ(pick({L"&File", L"&Sub"}), "0:0");      // opens a submenu
+    EXPECT_EQ(pick({L"&file", L"&Open"}), "0:0");     // case-sensitive
+    EXPECT_EQ(pick({L"&File", L"&Open", L"x"}), "0:0");  // no submenu there
+    runner.pop_frame();
 }
 
 }  // namespace
