@@ -13,6 +13,7 @@
 #include <stdlib.h>
 #include <wchar.h>
 
+static HWND saved_focus = NULL;  /* the child that gets the focus back when the window is activated */
 static const wchar_t* items[] = {L"alpha", L"beta", L"gamma"};
 
 static void add_controls(HWND w, HINSTANCE inst) {
@@ -85,7 +86,7 @@ static void add_controls(HWND w, HINSTANCE inst) {
     SendMessageW(status, SB_SETTEXTW, 0, (LPARAM)L"Ready");
     SendMessageW(status, SB_SETTEXTW, 1, (LPARAM)L"Part two");
     CreateWindowExW(0, L"Static", L"secret words", WS_CHILD, 10, 300, 100, 20, w, (HMENU)111, inst, NULL);
-    SetFocus(edit);
+    saved_focus = edit;
 }
 
 static HMENU make_menu(void) {
@@ -116,6 +117,12 @@ static LRESULT CALLBACK window_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
         } else if (LOWORD(wp) == 999) {
             SetWindowTextW(w, L"command 999");
         }
+        return 0;
+    case WM_ACTIVATE:
+        if (LOWORD(wp) == WA_INACTIVE && GetFocus() && IsChild(w, GetFocus())) saved_focus = GetFocus();
+        break;
+    case WM_SETFOCUS:
+        if (saved_focus && IsChild(w, saved_focus)) SetFocus(saved_focus);
         return 0;
     case WM_DESTROY:
         if (--windows_open == 0) PostQuitMessage(0);
