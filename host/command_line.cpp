@@ -3,6 +3,7 @@
 
 #include "host/startup.h"
 #include "platform/platform.h"
+#include "values/variant.h"
 
 namespace wisp {
 
@@ -78,6 +79,12 @@ void parse_command_line(StartupState& state, const WString& tail, bool carriesCo
     if (take(switch_spelling(switch_console_errors))) state.consoleErrors = true;
     if (take(switch_spelling(switch_debug_echo))) state.debugEcho = true;
     if (take(switch_spelling(switch_console_utf8))) state.consoleUtf8 = true;
+    if (take(switch_spelling(switch_inspect))) {
+        state.inspect = true;
+        state.inspectPointer = take(kInspectPointerWord);
+        if (state.inspectPointer && next < tokens.size()) state.inspectReports = text_to_int32(tokens[next].c_str(), tokens[next].length());
+        return;
+    }
     if (take(switch_spelling(switch_inline_script))) {
         state.noTrayIcon = true;
         state.launchMode = carriesCompiledScript ? LAUNCH_REFUSE : LAUNCH_INLINE_TEXT;

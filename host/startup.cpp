@@ -113,6 +113,10 @@ void startup_run(StartupState& state, const WString& commandLineTail) {
     WString savedDirectory = platform::current_directory();
     platform::std_input_start();  // collects standard input from here on
     parse_command_line(state, commandLineTail, container::container_probe(platform::executable_path()));
+    if (state.inspect) {
+        state.exitCode = host_platform::run_inspector(state.inspectPointer, state.inspectReports);
+        return;
+    }
     state.exitCode = state.launchMode == LAUNCH_REFUSE ? -1 : load_and_run(state, commandLineTail, savedDirectory);
     platform::set_current_directory(savedDirectory);
 }

@@ -20,6 +20,9 @@ struct StartupState : RunHost {
     uint16_t mainClassAtom = 0;
     uint32_t savedForegroundLockTimeout = 0;
     int32_t themeQueryResult = 0;
+    bool inspect = false;         // the inspect switch: list windows instead of running a script
+    bool inspectPointer = false;  // its pointer form
+    int32_t inspectReports = 0;   // reports of the pointer form; 0: until ended
 };
 
 StartupState& startup_state();
@@ -30,8 +33,12 @@ StartupState& startup_state();
     X(switch_console_errors, "/console", 1)          \
     X(switch_debug_echo, "/echo", 1)                 \
     X(switch_console_utf8, "/utf8", 1)               \
+    X(switch_inspect, "/inspect", 1)                 \
     X(switch_inline_script, "/code", 2)              \
     X(switch_script_file, "/file", 2)
+
+// The word after the inspect switch that selects its pointer form.
+constexpr const char* kInspectPointerWord = "pointer";
 
 enum SwitchRole : int32_t {
 #define WISP_SWITCH_ENUM(role, spelling, tokens) role,

@@ -132,6 +132,7 @@ inline void window_word_section(std::string& out) {
     WISP_LIST_VIEW_COMMANDS(WISP_NAMES_WORD)
     WISP_TREE_VIEW_COMMANDS(WISP_NAMES_WORD)
 #undef WISP_NAMES_WORD
+    add("inspect_pointer", kInspectPointerWord);
 }
 
 inline std::string names_tsv() {
