@@ -84,7 +84,7 @@ BOOL CALLBACK add_control(HWND c, LPARAM context) {
 BOOL CALLBACK add_window(HWND w, LPARAM context) {
     WString& out = *reinterpret_cast<WString*>(context);
     out += window_line(w) + u"\n";
-    ControlList controls{w};
+    ControlList controls{w, {}, {}};
     EnumChildWindows(w, add_control, LPARAM(&controls));
     out += controls.out;
     return TRUE;
