@@ -23,17 +23,7 @@ WString hex(uint32_t v) {
     return win32::from_wide(buffer);
 }
 
-// A descriptor value with its semicolons doubled.
-WString escaped(const WString& value) {
-    WString out;
-    for (char16_t c : value) {
-        out.push_back(c);
-        if (c == u';') out.push_back(c);
-    }
-    return out;
-}
-
-WString property(const char* name, const WString& value) { return text_of(name) + u":" + escaped(value); }
+WString property(const char* name, const WString& value) { return text_of(name) + u":" + doubled_semicolons(value); }
 
 // Handle, rectangle (screen for windows, parent's client area for controls), visibility, enabling.
 WString facts(HWND w) {

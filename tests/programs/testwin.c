@@ -2,8 +2,8 @@
  *
  *   testwin [-t TITLE] [-c CLASS] [-n COUNT] [-r REPEAT] [-k] [-l SECONDS]
  *
- * -t  title of the window (with -n > 1: "TITLE 1", "TITLE 2", ...); -r repeats it
- * -c  window class (default WispTestWindow)
+ * -t  title of the window (with -n > 1: "TITLE 001", "TITLE 002", ...); -r repeats it
+ * -c  window class (default WispTestWindow); -f another class for the first window
  * -k  the first window gets one control of each kind (ids 101 to 111, below)
  * -l  the program ends itself after this many seconds (default 60)
  * Menu commands and the button set the window title to "picked ID" and "clicked".
@@ -134,11 +134,13 @@ static LRESULT CALLBACK window_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 int wmain(int argc, wchar_t** argv) {
     const wchar_t* title = L"testwin";
     const wchar_t* cls = L"WispTestWindow";
+    const wchar_t* firstClass = NULL;
     int count = 1, repeat = 1, controls = 0, lifetime = 60;
     for (int i = 1; i < argc; ++i) {
         if (!wcscmp(argv[i], L"-k")) controls = 1;
         else if (i + 1 < argc && !wcscmp(argv[i], L"-t")) title = argv[++i];
         else if (i + 1 < argc && !wcscmp(argv[i], L"-c")) cls = argv[++i];
+        else if (i + 1 < argc && !wcscmp(argv[i], L"-f")) firstClass = argv[++i];
         else if (i + 1 < argc && !wcscmp(argv[i], L"-n")) count = _wtoi(argv[++i]);
         else if (i + 1 < argc && !wcscmp(argv[i], L"-r")) repeat = _wtoi(argv[++i]);
         else if (i + 1 < argc && !wcscmp(argv[i], L"-l")) lifetime = _wtoi(argv[++i]);
@@ -153,14 +155,18 @@ int wmain(int argc, wchar_t** argv) {
     wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
     wc.lpszClassName = cls;
     RegisterClassW(&wc);
+    if (firstClass) {
+        wc.lpszClassName = firstClass;
+        RegisterClassW(&wc);
+    }
     size_t len = wcslen(title);
     wchar_t* full = calloc(len * (size_t)repeat + 16, sizeof(wchar_t));
     for (int r = 0; r < repeat; ++r) wcscat(full, title);
     wchar_t* name = calloc(len * (size_t)repeat + 32, sizeof(wchar_t));
     for (int i = 0; i < count; ++i) {
-        if (count > 1) swprintf(name, len * (size_t)repeat + 32, L"%ls %d", full, i + 1);
+        if (count > 1) swprintf(name, len * (size_t)repeat + 32, L"%ls %03d", full, i + 1);
         else wcscpy(name, full);
-        HWND w = CreateWindowExW(0, cls, name, WS_OVERLAPPEDWINDOW, 40 + (i % 20) * 4, 40 + (i % 20) * 4, 500, 360,
+        HWND w = CreateWindowExW(0, (i == 0 && firstClass) ? firstClass : cls, name, WS_OVERLAPPEDWINDOW, 40 + (i % 20) * 4, 40 + (i % 20) * 4, 500, 360,
                                  NULL, (i == 0 && controls) ? make_menu() : NULL, inst, NULL);
         if (i == 0 && controls) add_controls(w, inst);
         ShowWindow(w, SW_SHOWNORMAL);

@@ -82,21 +82,18 @@ int32_t control_click(ScriptRunner& runner, std::span<Variant> args, Variant& re
     return kBuiltinDone;
 }
 
-template <bool Enable>
-int32_t control_enable(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
+// Enabling, disabling, showing and hiding: an action on the control, result 1.
+template <void (*Act)(HWND)>
+int32_t control_act(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
     HWND c = find_target_control(runner, args);
-    if (c) EnableWindow(c, Enable);
+    if (c) Act(c);
     else result.set_int32(0);
     return kBuiltinDone;
 }
-
-template <int Show>
-int32_t control_show(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
-    HWND c = find_target_control(runner, args);
-    if (c) ShowWindow(c, Show);
-    else result.set_int32(0);
-    return kBuiltinDone;
-}
+void enable(HWND c) { EnableWindow(c, TRUE); }
+void disable(HWND c) { EnableWindow(c, FALSE); }
+void show(HWND c) { ShowWindow(c, SW_SHOWNOACTIVATE); }
+void hide(HWND c) { ShowWindow(c, SW_HIDE); }
 
 int32_t control_focus(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
     HWND c = find_target_control(runner, args);
@@ -200,15 +197,15 @@ int32_t status_bar_text(ScriptRunner& runner, std::span<Variant> args, Variant& 
 
 const BuiltinBinding kBindings[] = {
     {BuiltinRole::control_click, &control_click},
-    {BuiltinRole::control_disable, &control_enable<false>},
-    {BuiltinRole::control_enable, &control_enable<true>},
+    {BuiltinRole::control_disable, &control_act<disable>},
+    {BuiltinRole::control_enable, &control_act<enable>},
     {BuiltinRole::control_focus, &control_focus},
     {BuiltinRole::control_focused_name, &control_focused_name},
     {BuiltinRole::control_handle, &control_handle},
     {BuiltinRole::control_position, &control_position},
     {BuiltinRole::control_text, &control_text},
-    {BuiltinRole::control_hide, &control_show<SW_HIDE>},
-    {BuiltinRole::control_show, &control_show<SW_SHOWNOACTIVATE>},
+    {BuiltinRole::control_hide, &control_act<hide>},
+    {BuiltinRole::control_show, &control_act<show>},
     {BuiltinRole::control_move, &control_move},
     {BuiltinRole::control_set_text, &control_set_text},
     {BuiltinRole::status_bar_text, &status_bar_text},

@@ -15,20 +15,7 @@ namespace wisp {
 
 namespace {
 
-enum class Command {
-#define WISP_COMMAND_ENUM(role, spelling) role,
-    WISP_CONTROL_COMMANDS(WISP_COMMAND_ENUM)
-#undef WISP_COMMAND_ENUM
-    unknown
-};
-
-Command command_of(const WString& word) {
-#define WISP_COMMAND_FIND(role, spelling) \
-    if (same_word(word, spelling)) return Command::role;
-    WISP_CONTROL_COMMANDS(WISP_COMMAND_FIND)
-#undef WISP_COMMAND_FIND
-    return Command::unknown;
-}
+WISP_WORD_ENUM(Command, WISP_CONTROL_COMMANDS)
 
 // The messages of the list-box and combo-box commands, chosen by the control's class.
 struct ItemMessages {
@@ -212,7 +199,7 @@ int32_t control_command(ScriptRunner& runner, std::span<Variant> args, Variant& 
     result.set_int32(0);
     HWND c = find_target_control(runner, args, true);
     if (!c) return kBuiltinDone;
-    Outcome o = run_command(runner, command_of(args[3].text()), c, args.size() > 4 ? args[4] : Variant());
+    Outcome o = run_command(runner, Command_of(args[3].text()), c, args.size() > 4 ? args[4] : Variant());
     if (o.failed) set_call_error(runner, 1);
     else result = o.value;
     return kBuiltinDone;

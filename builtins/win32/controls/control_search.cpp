@@ -10,20 +10,7 @@ namespace wisp {
 
 namespace {
 
-enum class Property {
-#define WISP_PROPERTY_ENUM(role, spelling) role,
-    WISP_CONTROL_PROPERTIES(WISP_PROPERTY_ENUM)
-#undef WISP_PROPERTY_ENUM
-    unknown
-};
-
-Property property_of(const WString& name) {
-#define WISP_PROPERTY_FIND(role, spelling) \
-    if (same_word(name, spelling)) return Property::role;
-    WISP_CONTROL_PROPERTIES(WISP_PROPERTY_FIND)
-#undef WISP_PROPERTY_FIND
-    return Property::unknown;
-}
+WISP_WORD_ENUM(Property, WISP_CONTROL_PROPERTIES)
 
 // The message a framework's controls answer with their name.
 constexpr const wchar_t* kNameQueryMessage = L"WM_GETCONTROLNAME";
@@ -34,7 +21,7 @@ int32_t remoteInUse = 0;
 bool apply_properties(ControlCriteria& c, const WString& descriptor) {
     for (const DescriptorItem& item : parse_descriptor(descriptor)) {
         const WString& v = item.value;
-        switch (property_of(item.name)) {
+        switch (Property_of(item.name)) {
             case Property::unknown: return false;
             case Property::class_name: c.className = v; c.flags |= CC_CLASS; break;
             case Property::class_and_number: c.classAndNumber = v; c.flags |= CC_CLASS_AND_NUMBER; break;

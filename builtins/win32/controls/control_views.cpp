@@ -36,20 +36,7 @@ struct RemoteItem {
 
 // ---- list views ----
 
-enum class ListCommand {
-#define WISP_COMMAND_ENUM(role, spelling) role,
-    WISP_LIST_VIEW_COMMANDS(WISP_COMMAND_ENUM)
-#undef WISP_COMMAND_ENUM
-    unknown
-};
-
-ListCommand list_command_of(const WString& word) {
-#define WISP_COMMAND_FIND(role, spelling) \
-    if (same_word(word, spelling)) return ListCommand::role;
-    WISP_LIST_VIEW_COMMANDS(WISP_COMMAND_FIND)
-#undef WISP_COMMAND_FIND
-    return ListCommand::unknown;
-}
+WISP_WORD_ENUM(ListCommand, WISP_LIST_VIEW_COMMANDS)
 
 WString list_item_text(HWND c, int32_t item, int32_t subitem) {
     RemoteItem<LVITEMW> remote(c);
@@ -151,20 +138,7 @@ ViewOutcome list_view(HWND c, ListCommand cmd, const Variant& a1, const Variant&
 
 // ---- tree views ----
 
-enum class TreeCommand {
-#define WISP_COMMAND_ENUM(role, spelling) role,
-    WISP_TREE_VIEW_COMMANDS(WISP_COMMAND_ENUM)
-#undef WISP_COMMAND_ENUM
-    unknown
-};
-
-TreeCommand tree_command_of(const WString& word) {
-#define WISP_COMMAND_FIND(role, spelling) \
-    if (same_word(word, spelling)) return TreeCommand::role;
-    WISP_TREE_VIEW_COMMANDS(WISP_COMMAND_FIND)
-#undef WISP_COMMAND_FIND
-    return TreeCommand::unknown;
-}
+WISP_WORD_ENUM(TreeCommand, WISP_TREE_VIEW_COMMANDS)
 
 HTREEITEM next_item(HWND c, HTREEITEM item, UINT relation) {
     return HTREEITEM(SendMessageW(c, TVM_GETNEXTITEM, relation, LPARAM(item)));
@@ -330,7 +304,7 @@ int32_t control_view(ScriptRunner& runner, std::span<Variant> args, Variant& res
     const Variant& a1 = args.size() > 4 ? args[4] : none;
     const Variant& a2 = args.size() > 5 ? args[5] : none;
     const WString word = args[3].text();
-    ViewOutcome o = Tree ? tree_view(runner, c, tree_command_of(word), a1, a2) : list_view(c, list_command_of(word), a1, a2);
+    ViewOutcome o = Tree ? tree_view(runner, c, TreeCommand_of(word), a1, a2) : list_view(c, ListCommand_of(word), a1, a2);
     if (o.failed) set_call_error(runner, 1);
     else result = o.value;
     return kBuiltinDone;

@@ -65,12 +65,19 @@ int32_t bring_to_front(HWND w) {
     return SetForegroundWindow(w) ? 4 : 0;
 }
 
-int32_t window_activate(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
-    HWND w = find_target_window(runner, args);
-    if (!w) {
+// The window, when it answers messages; else null with the result Int32 0.
+HWND find_answering_window(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
+    HWND w = find_target_window(runner, args, result);
+    if (w && window_is_hung(w)) {
         result.set_int32(0);
-        return kBuiltinDone;
+        return nullptr;
     }
+    return w;
+}
+
+int32_t window_activate(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
+    HWND w = find_target_window(runner, args, result);
+    if (!w) return kBuiltinDone;
     if (GetForegroundWindow() == w) window_delay(runner);
     int32_t code = bring_to_front(w);
     window_delay(runner);
@@ -84,22 +91,16 @@ int32_t window_activate(ScriptRunner& runner, std::span<Variant> args, Variant& 
 }
 
 int32_t window_close(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
-    HWND w = find_target_window(runner, args);
-    if (!w) {
-        result.set_int32(0);
-        return kBuiltinDone;
-    }
+    HWND w = find_target_window(runner, args, result);
+    if (!w) return kBuiltinDone;
     PostMessageW(w, WM_CLOSE, 0, 0);
     window_delay(runner);
     return kBuiltinDone;
 }
 
 int32_t window_kill(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
-    HWND w = find_target_window(runner, args);
-    if (!w) {
-        result.set_int32(0);
-        return kBuiltinDone;
-    }
+    HWND w = find_target_window(runner, args, result);
+    if (!w) return kBuiltinDone;
     DWORD pid = 0;
     GetWindowThreadProcessId(w, &pid);
     PostMessageW(w, WM_CLOSE, 0, 0);
@@ -114,11 +115,8 @@ int32_t window_kill(ScriptRunner& runner, std::span<Variant> args, Variant& resu
 }
 
 int32_t window_flash(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
-    HWND w = find_target_window(runner, args);
-    if (!w || window_is_hung(w)) {
-        result.set_int32(0);
-        return kBuiltinDone;
-    }
+    HWND w = find_answering_window(runner, args, result);
+    if (!w) return kBuiltinDone;
     const int32_t times = given(args, 2) ? args[2].to_int32() : 4;
     const int32_t pause = given(args, 3) ? args[3].to_int32() : 500;
     for (int64_t i = 0; i < 2 * int64_t(times) - 3; ++i) {
@@ -167,22 +165,16 @@ int32_t window_move(ScriptRunner& runner, std::span<Variant> args, Variant& resu
 }
 
 int32_t window_set_topmost(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
-    HWND w = find_target_window(runner, args);
-    if (!w || window_is_hung(w)) {
-        result.set_int32(0);
-        return kBuiltinDone;
-    }
+    HWND w = find_answering_window(runner, args, result);
+    if (!w) return kBuiltinDone;
     SetWindowPos(w, args[2].to_int32() == 1 ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                  SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
     return kBuiltinDone;
 }
 
 int32_t window_set_state(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
-    HWND w = find_target_window(runner, args);
-    if (!w) {
-        result.set_int32(0);
-        return kBuiltinDone;
-    }
+    HWND w = find_target_window(runner, args, result);
+    if (!w) return kBuiltinDone;
     const int32_t state = args[2].to_int32();
     if (state == 64 || state == 65) {
         EnableWindow(w, state == 64);
@@ -204,11 +196,8 @@ int32_t window_set_title(ScriptRunner& runner, std::span<Variant> args, Variant&
 }
 
 int32_t window_set_transparency(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
-    HWND w = find_target_window(runner, args);
-    if (!w) {
-        result.set_int32(0);
-        return kBuiltinDone;
-    }
+    HWND w = find_target_window(runner, args, result);
+    if (!w) return kBuiltinDone;
     const BYTE alpha = BYTE(args[2].to_int32() & 0xFF);
     const LONG style = GetWindowLongW(w, GWL_EXSTYLE);
     if (alpha == 255 && (style & WS_EX_LAYERED)) {

@@ -42,29 +42,24 @@ int32_t window_handle(ScriptRunner& runner, std::span<Variant> args, Variant& re
     return kBuiltinDone;
 }
 
-int32_t window_position(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
-    HWND w = find_target_window(runner, args, true);
+// The window rectangle on the screen, or the client area's size.
+template <bool Client>
+int32_t window_geometry(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
+    HWND w = find_target_window(runner, args, result, true);
     RECT r{};
-    if (!w || !GetWindowRect(w, &r)) {
-        if (w) set_call_error(runner, 1);
+    if (w && !(Client ? GetClientRect(w, &r) : GetWindowRect(w, &r))) {
+        set_call_error(runner, 1);
         result.set_int32(0);
-        return kBuiltinDone;
+        w = nullptr;
     }
-    const int32_t v[] = {r.left, r.top, r.right - r.left, r.bottom - r.top};
-    set_list(result, v);
-    return kBuiltinDone;
-}
-
-int32_t window_client_size(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
-    HWND w = find_target_window(runner, args, true);
-    RECT r{};
-    if (!w || !GetClientRect(w, &r)) {
-        if (w) set_call_error(runner, 1);
-        result.set_int32(0);
-        return kBuiltinDone;
+    if (!w) return kBuiltinDone;
+    if (Client) {
+        const int32_t v[] = {r.right - r.left, r.bottom - r.top};
+        set_list(result, v);
+    } else {
+        const int32_t v[] = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+        set_list(result, v);
     }
-    const int32_t v[] = {r.right - r.left, r.bottom - r.top};
-    set_list(result, v);
     return kBuiltinDone;
 }
 
@@ -78,11 +73,8 @@ int32_t window_process_id(ScriptRunner& runner, std::span<Variant> args, Variant
 }
 
 int32_t window_state_flags(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
-    HWND w = find_target_window(runner, args, true);
-    if (!w) {
-        result.set_int32(0);
-        return kBuiltinDone;
-    }
+    HWND w = find_target_window(runner, args, result, true);
+    if (!w) return kBuiltinDone;
     int32_t flags = 0x1;
     if (IsWindowVisible(w)) flags |= 0x2;
     if (IsWindowEnabled(w)) flags |= 0x4;
@@ -128,11 +120,8 @@ int32_t window_child_classes(ScriptRunner& runner, std::span<Variant> args, Vari
 }
 
 int32_t window_child_texts(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
-    HWND w = find_target_window(runner, args);
-    if (!w) {
-        result.set_int32(0);
-        return kBuiltinDone;
-    }
+    HWND w = find_target_window(runner, args, result);
+    if (!w) return kBuiltinDone;
     ChildList list;
     list.texts = true;
     list.hidden = runner.options.searchHiddenText;
@@ -202,8 +191,8 @@ const BuiltinBinding kBindings[] = {
     {BuiltinRole::window_exists, &window_exists},
     {BuiltinRole::window_active_handle, &window_active_handle},
     {BuiltinRole::window_handle, &window_handle},
-    {BuiltinRole::window_position, &window_position},
-    {BuiltinRole::window_client_size, &window_client_size},
+    {BuiltinRole::window_position, &window_geometry<false>},
+    {BuiltinRole::window_client_size, &window_geometry<true>},
     {BuiltinRole::window_process_id, &window_process_id},
     {BuiltinRole::window_state_flags, &window_state_flags},
     {BuiltinRole::window_title, &window_title},

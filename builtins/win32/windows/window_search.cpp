@@ -13,20 +13,7 @@ namespace {
 
 using win32::wide;
 
-enum class Property {
-#define WISP_PROPERTY_ENUM(role, spelling) role,
-    WISP_WINDOW_PROPERTIES(WISP_PROPERTY_ENUM)
-#undef WISP_PROPERTY_ENUM
-    unknown
-};
-
-Property property_of(const WString& name) {
-#define WISP_PROPERTY_FIND(role, spelling) \
-    if (same_word(name, spelling)) return Property::role;
-    WISP_WINDOW_PROPERTIES(WISP_PROPERTY_FIND)
-#undef WISP_PROPERTY_FIND
-    return Property::unknown;
-}
+WISP_WORD_ENUM(Property, WISP_WINDOW_PROPERTIES)
 
 // The shell's desktop window: never matched by a title alone.
 constexpr const char16_t* kTitleExcludedClass = u"Progman";
@@ -41,14 +28,6 @@ bool starts_with_word(const WString& s, const char* word, int32_t& length) {
     return same_word(WString(s.c_str(), length), word);
 }
 
-WString doubled_semicolons(const WString& s) {
-    WString out;
-    for (char16_t c : s) {
-        out.push_back(c);
-        if (c == u';') out.push_back(c);
-    }
-    return out;
-}
 
 WString bracketed(const char* name, const WString& value = WString()) {
     WString out = WString(u"[") + ascii_text(name);
@@ -94,6 +73,18 @@ uint32_t hex_number(const WString& s) {
     return v;
 }
 
+// The numeric properties, in the order of the property table from pos_x on.
+struct NumberProperty {
+    int32_t WindowCriteria::*field;
+    uint32_t flag;
+};
+constexpr NumberProperty kNumberProperties[] = {{&WindowCriteria::left, WC_LEFT},
+                                                {&WindowCriteria::top, WC_TOP},
+                                                {&WindowCriteria::width, WC_WIDTH},
+                                                {&WindowCriteria::height, WC_HEIGHT},
+                                                {&WindowCriteria::occurrence, WC_OCCURRENCE}};
+static_assert(size_t(Property::occurrence) - size_t(Property::pos_x) == 4);
+
 // The direct forms' result: the window, or none; both end the search.
 struct Direct {
     bool ended = false;
@@ -104,7 +95,7 @@ struct Direct {
 int32_t apply_properties(WindowSearch& state, WindowCriteria& c, const WString& title, Direct& direct) {
     bool sawTitleText = false, sawTitleRegex = false;
     for (const DescriptorItem& item : parse_descriptor(title)) {
-        Property p = property_of(item.name);
+        Property p = Property_of(item.name);
         switch (p) {
             case Property::last_found:
             case Property::foreground:
@@ -150,25 +141,15 @@ int32_t apply_properties(WindowSearch& state, WindowCriteria& c, const WString& 
                 c.flags |= WC_CLASS_REGEX;
                 break;
             case Property::pos_x:
-                c.left = descriptor_number(item.value);
-                c.flags |= WC_LEFT;
-                break;
             case Property::pos_y:
-                c.top = descriptor_number(item.value);
-                c.flags |= WC_TOP;
-                break;
             case Property::size_w:
-                c.width = descriptor_number(item.value);
-                c.flags |= WC_WIDTH;
-                break;
             case Property::size_h:
-                c.height = descriptor_number(item.value);
-                c.flags |= WC_HEIGHT;
+            case Property::occurrence: {
+                const NumberProperty& n = kNumberProperties[size_t(p) - size_t(Property::pos_x)];
+                c.*n.field = descriptor_number(item.value);
+                c.flags |= n.flag;
                 break;
-            case Property::occurrence:
-                c.occurrence = descriptor_number(item.value);
-                c.flags |= WC_OCCURRENCE;
-                break;
+            }
             case Property::any_window:
                 c.flags |= WC_ANY;
                 break;
@@ -373,6 +354,12 @@ HWND find_target_window(ScriptRunner& runner, std::span<Variant> args, bool erro
     return n > 0 ? window_search(runner).matches.front() : nullptr;
 }
 
+HWND find_target_window(ScriptRunner& runner, std::span<Variant> args, Variant& result, bool errorOnNoMatch) {
+    HWND w = find_target_window(runner, args, errorOnNoMatch);
+    if (!w) result.set_int32(0);
+    return w;
+}
+
 bool is_descriptor(const WString& s) { return s.length() >= 2 && s[0] == u'[' && s.back() == u']'; }
 
 std::vector<DescriptorItem> parse_descriptor(const WString& s) {
@@ -428,6 +415,15 @@ bool same_word(const WString& s, const char* word) {
     return i == s.length();
 }
 
+WString doubled_semicolons(const WString& s) {
+    WString out;
+    for (char16_t c : s) {
+        out.push_back(c);
+        if (c == u';') out.push_back(c);
+    }
+    return out;
+}
+
 WString ascii_text(const char* s) {
     WString out;
     for (; *s; ++s) out.push_back(char16_t(*s));
@@ -450,19 +446,11 @@ WString message_text(HWND window) {
     return win32::from_wide(buffer.data(), int32_t(wcsnlen(buffer.data(), size_t(capacity))));
 }
 
-WString class_of(HWND window, int32_t capacity) {
-    wchar_t stack[1024];
-    std::vector<wchar_t> heap;
-    wchar_t* buffer = stack;
-    if (capacity > 1024) {
-        heap.resize(size_t(capacity));
-        buffer = heap.data();
-    }
-    int n = GetClassNameW(window, buffer, capacity);
-    return win32::from_wide(buffer, n > 0 ? n : 0);
-}
+namespace {
 
-WString title_of(HWND window, int32_t capacity) {
+// A text read by `read(buffer, capacity)`, into a stack buffer up to 1024 characters.
+template <class Read>
+WString read_text(int32_t capacity, Read read) {
     wchar_t stack[1024];
     std::vector<wchar_t> heap;
     wchar_t* buffer = stack;
@@ -471,8 +459,18 @@ WString title_of(HWND window, int32_t capacity) {
         buffer = heap.data();
     }
     buffer[0] = 0;
-    int n = GetWindowTextW(window, buffer, capacity);
+    int n = read(buffer, capacity);
     return win32::from_wide(buffer, n > 0 ? n : 0);
+}
+
+}  // namespace
+
+WString class_of(HWND window, int32_t capacity) {
+    return read_text(capacity, [&](wchar_t* b, int32_t n) { return GetClassNameW(window, b, n); });
+}
+
+WString title_of(HWND window, int32_t capacity) {
+    return read_text(capacity, [&](wchar_t* b, int32_t n) { return GetWindowTextW(window, b, n); });
 }
 
 void window_delay(ScriptRunner& runner) { precise_delay(runner.options.windowDelay); }

@@ -80,6 +80,8 @@ void set_last_found_window(WindowSearch& state, HWND window);
 // Null when nothing matched; a malformed descriptor has set the error value to its code, and
 // with `errorOnNoMatch` a plain miss sets it to 1.
 HWND find_target_window(ScriptRunner& runner, std::span<Variant> args, bool errorOnNoMatch = false);
+// The same, with the result set to Int32 0 when nothing matched.
+HWND find_target_window(ScriptRunner& runner, std::span<Variant> args, Variant& result, bool errorOnNoMatch = false);
 
 // ---- pieces shared with the control search and the inspector ----
 
@@ -95,6 +97,21 @@ std::vector<DescriptorItem> parse_descriptor(const WString& s);
 int32_t descriptor_number(const WString& s);
 bool same_word(const WString& s, const char* word);  // case-insensitive, ASCII word
 WString ascii_text(const char* s);
+// Every ';' doubled, as in descriptor values.
+WString doubled_semicolons(const WString& s);
+
+// An enum class of a word table's roles (window_words.h) followed by `unknown`, and
+// `Name_of(word)`, its role by spelling (any case).
+#define WISP_WORD_ROLE(role, spelling) role,
+#define WISP_WORD_SPELLING(role, spelling) spelling,
+#define WISP_WORD_ENUM(Name, TABLE)                                          \
+    enum class Name { TABLE(WISP_WORD_ROLE) unknown };                       \
+    inline Name Name##_of(const WString& word) {                             \
+        static const char* const spellings[] = {TABLE(WISP_WORD_SPELLING)};  \
+        for (size_t i = 0; i < sizeof spellings / sizeof *spellings; ++i)    \
+            if (same_word(word, spellings[i])) return Name(i);               \
+        return Name::unknown;                                                \
+    }
 
 // A window that does not answer a null message within 5 s.
 bool window_is_hung(HWND window);
