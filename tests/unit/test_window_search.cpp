@@ -177,6 +177,39 @@ TEST_F(WindowSearchTest, ChildSearchOption) {
     EXPECT_EQ(search(runner, text(L"inner child unit")).first, child);
 }
 
+// A child that destroys the windows named in its user data when its text is read: windows
+// close while the search enumerates them.
+LRESULT CALLBACK closing_child(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_GETTEXTLENGTH)
+        if (auto* victims = reinterpret_cast<std::vector<HWND>*>(GetWindowLongPtrW(w, GWLP_USERDATA))) {
+            for (HWND v : *victims) DestroyWindow(v);
+            victims->clear();
+        }
+    return DefWindowProcW(w, msg, wp, lp);
+}
+
+TEST_F(WindowSearchTest, WindowsClosingDuringTheSearch) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = closing_child;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"WispUnitClosingChild";
+    RegisterClassW(&wc);
+    std::vector<HWND> victims;
+    for (int i = 0; i < 20; ++i) {
+        victims.push_back(windows.add(L"victim unit"));
+        windows.made.pop_back();
+    }
+    HWND front = windows.add(L"front unit");  // enumerated before the victims
+    HWND child = CreateWindowExW(0, L"WispUnitClosingChild", L"closer", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, front,
+                                 nullptr, nullptr, nullptr);
+    SetWindowLongPtrW(child, GWLP_USERDATA, LONG_PTR(&victims));
+    // Every window's children are read; the first read closes the victims still to come.
+    EXPECT_EQ(search(runner, text(L""), L"no such child text").count, 0);
+    EXPECT_TRUE(victims.empty());
+    EXPECT_EQ(search(runner, text(L"victim unit")).count, 0);
+    EXPECT_EQ(search(runner, text(L"front unit"), L"closer").first, front);
+}
+
 // Menus are read in the window's own process under Wine, so the pick is tested in-process.
 TEST_F(WindowSearchTest, MenuPick) {
     HMENU bar = CreateMenu(), file = CreatePopupMenu(), sub = CreatePopupMenu();
