@@ -3,7 +3,7 @@
 10,000 times by title, by class and by text, by wisp.exe and by a C program doing the same scan,
 both under Wine in one session. Prints seconds, the cost per search and the ratio wisp.exe / C.
 
-Usage: bench/windows/run [--count N] [--runs R]   (after tools/build; run opens the Wine session)
+Usage: bench/windows/run [--count N] [--runs R] [title] [class] [text]   (after tools/build; run opens the Wine session)
 The time of a run with N = 0 (process start) is subtracted from each figure."""
 import argparse
 import os
@@ -37,6 +37,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--count", type=int, default=10000)
     ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("modes", nargs="*", default=["title", "class", "text"], help="title, class, text")
     args = ap.parse_args()
     PEER.parent.mkdir(parents=True, exist_ok=True)
     subprocess.run(["i686-w64-mingw32-gcc", "-O2", "-o", str(PEER),
@@ -48,7 +49,7 @@ def main():
         time.sleep(3)
         script = wine_path(ROOT / "bench" / "windows" / "find.wsp")
         rows = []
-        for mode in ("title", "class", "text"):
+        for mode in args.modes:
             cells = {}
             for name, make in (("wisp.exe", lambda n: [str(WISP), "/console", script, mode, str(n)]),
                                ("C.exe", lambda n: [str(PEER), mode, str(n)])):
