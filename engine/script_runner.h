@@ -97,7 +97,6 @@ struct RunOptions {
     bool searchHiddenText = false;   // window text matching also reads hidden children
     bool searchChildren = false;     // window search visits child windows too
     int32_t caretCoordMode = 1;      // 0 window, 1 screen, 2 client: origin of the caret position
-    int32_t mouseClickDelay = 10;    // ms: pause after a click, a button release, a wheel notch
 };
 
 class Variables;  // engine/variables.h: global, local and static tables and scopes
