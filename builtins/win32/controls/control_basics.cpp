@@ -4,6 +4,7 @@
 
 #include "builtins/win32/controls/control_bindings.h"
 #include "builtins/win32/controls/control_search.h"
+#include "builtins/win32/keys/key_sender.h"
 #include "builtins/win32/mouse/mouse_words.h"
 #include "builtins/win32/windows/window_search.h"
 #include "engine/script_runner.h"
@@ -168,6 +169,19 @@ int32_t control_set_text(ScriptRunner& runner, std::span<Variant> args, Variant&
     return kBuiltinDone;
 }
 
+// Keys posted to the control through the key sender; raw: every character as itself.
+int32_t control_send_keys(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
+    HWND c = find_target_control(runner, args);
+    if (!c) {
+        result.set_int32(0);
+        return kBuiltinDone;
+    }
+    const WString keys = args[3].text();
+    if (args.size() > 4 && args[4].to_bool()) send_raw(runner, keys, c);
+    else send_sequence(runner, keys, c);
+    return kBuiltinDone;
+}
+
 // The status bar's part text, read through a buffer in its process.
 int32_t status_bar_text(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
     result.set_text(WString());
@@ -208,6 +222,7 @@ const BuiltinBinding kBindings[] = {
     {BuiltinRole::control_show, &control_act<show>},
     {BuiltinRole::control_move, &control_move},
     {BuiltinRole::control_set_text, &control_set_text},
+    {BuiltinRole::control_send_keys, &control_send_keys},
     {BuiltinRole::status_bar_text, &status_bar_text},
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "builtins/win32/windows/window_bindings.h"
+#include "builtins/win32/keys/key_sender.h"
 #include "builtins/win32/windows/window_search.h"
 #include "engine/script_runner.h"
 #include "frontend/keywords.h"
@@ -250,6 +251,15 @@ int32_t window_menu_select(ScriptRunner& runner, std::span<Variant> args, Varian
     return kBuiltinDone;
 }
 
+// The window the key sender brings to the front before every key; a false title clears it.
+int32_t keys_focus_window_set(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
+    KeySender& sender = key_sender(runner);
+    sender.focusWindow = nullptr;
+    if (!args[0].to_bool()) return kBuiltinDone;
+    sender.focusWindow = find_target_window(runner, args, result);
+    return kBuiltinDone;
+}
+
 template <int Command>
 int32_t taskbar_command(ScriptRunner& runner, std::span<Variant>, Variant&) {
     // Never posted to a null window: that would land in this thread's own queue.
@@ -269,6 +279,7 @@ const BuiltinBinding kBindings[] = {
     {BuiltinRole::window_set_title, &window_set_title},
     {BuiltinRole::window_set_transparency, &window_set_transparency},
     {BuiltinRole::window_menu_select, &window_menu_select},
+    {BuiltinRole::keys_focus_window_set, &keys_focus_window_set},
     {BuiltinRole::taskbar_command_407, &taskbar_command<407>},
     {BuiltinRole::taskbar_command_416, &taskbar_command<416>},
 };
