@@ -3,6 +3,7 @@
 
 #include "host/startup.h"
 #include "platform/platform.h"
+#include "values/variant.h"
 
 namespace wisp {
 
@@ -109,6 +110,12 @@ void parse_command_line(StartupState& state, const WString& tail, bool carriesCo
             case switch_console_utf8: state.consoleUtf8 = true; break;
             case switch_check_only: state.checkOnly = state.consoleErrors = true; break;
             case switch_trace_lines: state.traceLines = true; break;
+            case switch_inspect:
+                state.inspect = true;
+                state.inspectPointer = next < tokens.size() && same_ignoring_case(tokens[next], kInspectPointerWord);
+                if (state.inspectPointer && ++next < tokens.size())
+                    state.inspectReports = text_to_int32(tokens[next].c_str(), tokens[next].length());
+                return;
             case switch_inline_script:
                 state.noTrayIcon = true;
                 state.launchMode = carriesCompiledScript ? LAUNCH_REFUSE : LAUNCH_INLINE_TEXT;

@@ -35,4 +35,9 @@ bool stamp_version(const WString& program, const WString& scriptPath);
 bool create_main_window();
 void destroy_main_window();
 
+// The inspect switch: the window and control tree on standard output, or with `pointer` what
+// is under the mouse pointer once a second (`reports` times; 0: until the process is ended).
+// Returns the exit code.
+int32_t run_inspector(bool pointer, int32_t reports);
+
 }  // namespace wisp::host_platform

@@ -117,6 +117,10 @@ void startup_run(StartupState& state, const WString& commandLineTail) {
     WString savedDirectory = platform::current_directory();
     platform::std_input_start();  // collects standard input from here on
     parse_command_line(state, commandLineTail, container::container_probe(platform::executable_path()));
+    if (state.inspect) {
+        state.exitCode = host_platform::run_inspector(state.inspectPointer, state.inspectReports);
+        return;
+    }
     if (!state.misplacedSwitch.empty()) {
         ErrorSite site;
         site.path = state.misplacedSwitch;

@@ -23,6 +23,9 @@ struct StartupState : RunHost {
     bool checkOnly = false;     // load and check the script, run nothing
     bool traceLines = false;    // each line goes to standard error before it runs
     WString misplacedSwitch;    // a switch-like token where the script's path belongs
+    bool inspect = false;         // the inspect switch: list windows instead of running a script
+    bool inspectPointer = false;  // its pointer form
+    int32_t inspectReports = 0;   // reports of the pointer form; 0: until ended
 };
 
 StartupState& startup_state();
@@ -34,10 +37,14 @@ StartupState& startup_state();
     X(switch_console_errors, "/console", 1)          \
     X(switch_debug_echo, "/echo", 1)                 \
     X(switch_console_utf8, "/utf8", 1)               \
+    X(switch_inspect, "/inspect", 1)                 \
     X(switch_inline_script, "/code", 2)              \
     X(switch_script_file, "/file", 2)                \
     X(switch_check_only, "/check", 1)                \
     X(switch_trace_lines, "/trace", 1)
+
+// The word after the inspect switch that selects its pointer form.
+constexpr const char* kInspectPointerWord = "pointer";
 
 enum SwitchRole : int32_t {
 #define WISP_SWITCH_ENUM(role, spelling, tokens) role,

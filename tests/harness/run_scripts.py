@@ -28,6 +28,11 @@ A test is a script whose expectations are whole-line comments inside it:
                             after the other tests (Wine only).
     ; fixture: ARGS         run the script under input-target.exe ARGS -- (tests/programs/
                             input_target.c), whose report lines follow the script's output.
+    ; program: NAME A...    (Wine only) a program started before the script and ended by its
+                            process id after it: one of our test programs (build/win32/tests/
+                            NAME.exe) or a Wine program (notepad.exe); repeatable. An argument
+                            {file:F} becomes the Windows path of an empty file F in a fresh
+                            temporary folder of the run. The script waits for its windows.
     ; encodings: E...       run copies of the script saved in these encodings instead of the
                             file itself: utf8 utf8-bom utf16le utf16be (both with a byte-order
                             mark) ansi (code page 1252). The copies live in the build folder.
@@ -63,7 +68,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
-DIRECTIVE = re.compile(r"^\s*;\s*(expect|expect-exit|expect-error|expect-error-in|args|command|switches|timeout|stdin|encodings|fixture):(.*)$")
+DIRECTIVE = re.compile(r"^\s*;\s*(expect|expect-exit|expect-error|expect-error-in|args|command|switches|timeout|stdin|encodings|fixture|program):(.*)$")
 PORTABLE = re.compile(r"^\s*;\s*portable\s*$")
 EXCLUSIVE = re.compile(r"^\s*;\s*exclusive\s*$")
 LOOKS_LIKE_DIRECTIVE = re.compile(r"^\s*;\s*expect[\w-]*:")
@@ -99,6 +104,7 @@ class Expectation:
     encodings: list = field(default_factory=list)
     exclusive: bool = False
     fixture: list | None = None
+    programs: list = field(default_factory=list)  # argument lists of programs started first
 
     def expected_exit(self):
         if self.exit_code is not None:
@@ -170,6 +176,8 @@ def parse_expectations(text, where):
                 e.fixture = shlex.split(value)
             elif key == "command":
                 e.command = shlex.split(value)
+            elif key == "program":
+                e.programs.append(shlex.split(value))
             elif key == "timeout":
                 e.timeout = float(value)
             elif key == "switches":
@@ -262,6 +270,12 @@ class Runner:
     launcher: Path | None
     work: Path
 
+    def start_programs(self, test, files):
+        shutil.rmtree(files, ignore_errors=True)
+        return [subprocess.Popen(program_command(self, words, files), stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                for words in test.expect.programs]
+
     def run(self, test):
         """Returns (stdout text, exit code or "timeout", stderr text)."""
         e = test.expect
@@ -289,16 +303,23 @@ class Runner:
             in_file = out_dir / f"{stem}.in"
             in_file.write_bytes(e.stdin)
             stdin = open(in_file, "rb")
-        with open(out_file, "wb") as out, open(err_file, "wb") as err:
-            proc = subprocess.Popen(cmd, stdin=stdin, stdout=out, stderr=err, cwd=cwd, env=env)
-            if stdin is not subprocess.DEVNULL:
-                stdin.close()
-            try:
-                rc = proc.wait(timeout=e.timeout + (15 if self.kind == "wine" else 0))
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait()
-                rc = "timeout"
+        started = self.start_programs(test, out_dir / f"{stem}.files") if self.kind == "wine" else []
+        try:
+            with open(out_file, "wb") as out, open(err_file, "wb") as err:
+                proc = subprocess.Popen(cmd, stdin=stdin, stdout=out, stderr=err, cwd=cwd, env=env)
+                if stdin is not subprocess.DEVNULL:
+                    stdin.close()
+                try:
+                    rc = proc.wait(timeout=e.timeout + (15 if self.kind == "wine" else 0))
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+                    rc = "timeout"
+        finally:
+            for program in started:  # each ended by its own process id
+                if program.poll() is None:
+                    program.kill()
+                program.wait()
         if self.kind == "wine" and rc != "timeout":
             if rc != 0 or not exit_file.is_file():
                 rc = f"launcher failed ({rc})"
@@ -308,6 +329,20 @@ class Runner:
         stdout = out_file.read_bytes().decode("utf-8", "replace")
         stderr = err_file.read_bytes().decode("utf-8", "replace")
         return stdout, rc, stderr
+
+
+def program_command(runner, words, files):
+    name, args = words[0], []
+    ours = runner.launcher.parent / f"{name}.exe"
+    for word in words[1:]:
+        m = re.fullmatch(r"\{file:([\w.-]+)\}", word)
+        if m:
+            files.mkdir(parents=True, exist_ok=True)
+            path = files / m.group(1)
+            path.write_bytes(b"")
+            word = wine_path(path)
+        args.append(word)
+    return ["wine", str(ours) if ours.is_file() else name] + args
 
 
 def split_report(lines):

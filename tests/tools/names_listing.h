@@ -21,6 +21,7 @@
 #include "builtins/win32/keys/key_names.h"
 #include "builtins/win32/mouse/mouse_words.h"
 #include "engine/calls.h"
+#include "builtins/win32/windows/window_words.h"
 #include "frontend/directives.h"
 #include "frontend/keywords.h"
 #include "host/startup.h"
@@ -127,6 +128,27 @@ inline void call_word_section(std::string& out) {
     add_row(out, "word", "call_argument_marker", ascii(kCallArgumentMarker));
 }
 
+// Words inside string arguments: window and control descriptors, control command words.
+// Properties that controls share with windows (same role, same spelling) are listed once.
+inline void window_word_section(std::string& out) {
+    std::string listed;
+    auto add = [&](const char* role, const char* spelling) {
+        const std::string key = std::string(",") + role + "=" + spelling + ",";
+        if (listed.find(key) != std::string::npos) return;
+        listed += key;
+        add_row(out, "word", role, spelling);
+    };
+#define WISP_NAMES_WORD(role, spelling) add(#role, spelling);
+    WISP_WINDOW_PROPERTIES(WISP_NAMES_WORD)
+    WISP_WINDOW_LEGACY_WORDS(WISP_NAMES_WORD)
+    WISP_CONTROL_PROPERTIES(WISP_NAMES_WORD)
+    WISP_CONTROL_COMMANDS(WISP_NAMES_WORD)
+    WISP_LIST_VIEW_COMMANDS(WISP_NAMES_WORD)
+    WISP_TREE_VIEW_COMMANDS(WISP_NAMES_WORD)
+#undef WISP_NAMES_WORD
+    add("inspect_pointer", kInspectPointerWord);
+}
+
 inline std::string names_tsv() {
     std::string out;
     keyword_section(out);
@@ -140,6 +162,7 @@ inline std::string names_tsv() {
     system_word_section(out);
     input_word_section(out);
     call_word_section(out);
+    window_word_section(out);
     return out;
 }
 
