@@ -20,11 +20,8 @@ template <class Prepare>
 std::string run_script_text(const std::string& script, Prepare prepare) {
     TempFolder folder;
     WString path = folder.write("main.wsp", script);
-    StartupState& start = startup_state();
-    start.consoleErrors = true;
-    start.exitCode = 0;
-    start.exitReason = EXIT_END_OF_SCRIPT;
     ScriptRunner runner;
+    runner.host->consoleErrors = true;
     prepare(runner);
     ScriptImage image;
     image.consoleErrors = true;

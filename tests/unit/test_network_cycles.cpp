@@ -21,6 +21,11 @@ namespace {
 
 SIZE_T g_committedAtEnd = 0;
 
+// Reads the memory when the outermost run ends, before the teardown.
+struct MemoryProbe : RunnerSlot {
+    void stop_background_work(ScriptRunner&) override;
+};
+
 SIZE_T committed_now() {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
@@ -34,11 +39,11 @@ SIZE_T cycles(const std::string& setup, const std::string& body, int count, std:
                          "$probe = UdpOpen(\"127.0.0.1\", 9)\n$first = $probe[1]\nUdpClose($probe)\n"
                          "For $i = 1 To " + std::to_string(count) + "\n" + body + "Next\n"
                          "$probe = UdpOpen(\"127.0.0.1\", 9)\nPrint($probe[1] - $first < 256)\nUdpClose($probe)\n";
-    output = testing_support::run_script_text(script, [](ScriptRunner& runner) {
-        runner.hooks.stopBackgroundWork = [](ScriptRunner&) { g_committedAtEnd = committed_now(); };
-    });
+    output = testing_support::run_script_text(script, [](ScriptRunner& runner) { runner.slot<MemoryProbe>(); });
     return g_committedAtEnd;
 }
+
+void MemoryProbe::stop_background_work(ScriptRunner&) { g_committedAtEnd = committed_now(); }
 
 void expect_flat(const std::string& setup, const std::string& body, int count) {
     std::string output;

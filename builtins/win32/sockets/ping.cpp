@@ -8,6 +8,7 @@
 
 #include "builtins/win32/sockets/socket_handlers.h"
 #include "platform/platform.h"
+#include "platform/win32/win32_raii.h"
 
 namespace wisp {
 
@@ -21,20 +22,10 @@ constexpr int32_t kPingDefaultMs = 4000;
 constexpr WORD kEchoDataSize = 36;
 constexpr int32_t kPingFailed = 4;
 
-class Library {
-public:
-    explicit Library(const wchar_t* name) : module_(LoadLibraryW(name)) {}
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-    ~Library() { if (module_) FreeLibrary(module_); }
-    template <class F>
-    F find(const char* name) const {
-        return module_ ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module_, name))) : nullptr;
-    }
-
-private:
-    HMODULE module_;
-};
+template <class F>
+F find(const win32::Library& library, const char* name) {
+    return library ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(library.get(), name))) : nullptr;
+}
 
 class SocketLibrary {
 public:
@@ -58,10 +49,10 @@ int32_t status_error(DWORD status) {
 
 // The reply time in ms (at least 1), or 0 with the error value set.
 int32_t ping(ScriptRunner& runner, const WString& hostText, DWORD limit) {
-    Library library(L"iphlpapi.dll");
-    auto create = library.find<IcmpCreate>("IcmpCreateFile");
-    auto close = library.find<IcmpClose>("IcmpCloseHandle");
-    auto sendEcho = library.find<IcmpSend>("IcmpSendEcho");
+    win32::Library library(LoadLibraryW(L"iphlpapi.dll"));
+    auto create = find<IcmpCreate>(library, "IcmpCreateFile");
+    auto close = find<IcmpClose>(library, "IcmpCloseHandle");
+    auto sendEcho = find<IcmpSend>(library, "IcmpSendEcho");
     SocketLibrary sockets;
     ByteString host = platform::encode_code_page(platform::kCodePageAnsi, hostText.c_str(), hostText.length());
     hostent* resolved = create && close && sendEcho && sockets.ok() ? gethostbyname(host.c_str()) : nullptr;

@@ -2,7 +2,6 @@
 #include "builtins/win32/sockets/socket_support.h"
 
 #include <cstring>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -13,30 +12,20 @@ namespace wisp {
 
 namespace {
 
-std::unordered_map<ScriptRunner*, std::unordered_set<SOCKET>>& socket_tables() {
-    static std::unordered_map<ScriptRunner*, std::unordered_set<SOCKET>> tables;
-    return tables;
-}
-
-void close_remaining_sockets(ScriptRunner& runner) {
-    auto it = socket_tables().find(&runner);
-    if (it == socket_tables().end()) return;
-    for (SOCKET s : it->second) closesocket(s);
-    socket_tables().erase(it);
-}
+// The sockets the script holds.
+struct SocketTable : RunnerSlot {
+    std::unordered_set<SOCKET> open;
+    void teardown(ScriptRunner&) override {
+        for (SOCKET s : open) closesocket(s);
+        open.clear();
+    }
+};
 
 }  // namespace
 
-void remember_socket(ScriptRunner& runner, SOCKET s) {
-    auto [it, fresh] = socket_tables().try_emplace(&runner);
-    if (fresh) runner.teardownSteps.push_back(&close_remaining_sockets);
-    it->second.insert(s);
-}
+void remember_socket(ScriptRunner& runner, SOCKET s) { runner.slot<SocketTable>().open.insert(s); }
 
-void forget_socket(ScriptRunner& runner, SOCKET s) {
-    auto it = socket_tables().find(&runner);
-    if (it != socket_tables().end()) it->second.erase(s);
-}
+void forget_socket(ScriptRunner& runner, SOCKET s) { runner.slot<SocketTable>().open.erase(s); }
 
 int32_t prepare_address(const Variant& address, const Variant& port, sockaddr_in& out) {
     std::memset(&out, 0, sizeof out);

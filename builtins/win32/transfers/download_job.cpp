@@ -5,6 +5,8 @@
 
 #include <cwchar>
 
+#include "platform/win32/win32_raii.h"
+
 namespace wisp {
 
 namespace {
@@ -13,7 +15,7 @@ constexpr DWORD kReadBlock = 64 * 1024;
 constexpr DWORD kReleaseWaitMs = 10000;
 constexpr wchar_t kProxyBypass[] = L"<local>";
 
-const wchar_t* wide(const WString& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+using win32::wide;
 const wchar_t* wide_or_null(const WString& s) { return s.empty() ? nullptr : wide(s); }
 
 std::atomic<int32_t> g_jobCounter{0};
@@ -59,14 +61,13 @@ bool split_url(const WString& url, UrlParts& out) {
     parts.lpszExtraInfo = extra.data();
     parts.dwExtraInfoLength = DWORD(extra.size());
     if (!InternetCrackUrlW(wide(url), DWORD(url.length()), 0, &parts)) return false;
-    auto text = [](const wchar_t* s) { return WString(reinterpret_cast<const char16_t*>(s), int32_t(std::wcslen(s))); };
     out.scheme = parts.nScheme;
     out.port = parts.nPort;
-    out.host = text(host);
-    out.user = text(user);
-    out.password = text(password);
-    out.object = text(path.data());
-    out.object.append(text(extra.data()));
+    out.host = win32::from_wide(host);
+    out.user = win32::from_wide(user);
+    out.password = win32::from_wide(password);
+    out.object = win32::from_wide(path.data());
+    out.object.append(win32::from_wide(extra.data()));
     return true;
 }
 
@@ -176,29 +177,13 @@ bool read_body(DownloadJob& job, Sink sink) {
     return job.bytesRead.load() ? true : fail(job, TE_NO_DATA, false);
 }
 
-class FileHolder {
-public:
-    explicit FileHolder(HANDLE h) : h_(h) {}
-    FileHolder(const FileHolder&) = delete;
-    FileHolder& operator=(const FileHolder&) = delete;
-    ~FileHolder() { close(); }
-    HANDLE get() const { return h_; }
-    void close() {
-        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
-        h_ = INVALID_HANDLE_VALUE;
-    }
-
-private:
-    HANDLE h_;
-};
-
 // The body goes to a temporary file beside the target, which takes the target's name only
 // when the transfer completed (an empty body included).
 void read_to_file(DownloadJob& job) {
     WString temporary = job.file;
     temporary.append(WString(u".part"));
-    FileHolder out(CreateFileW(wide(temporary), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (out.get() == INVALID_HANDLE_VALUE) {
+    win32::ScopedFile out(CreateFileW(wide(temporary), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out) {
         fail(job, TE_FILE_OPEN);
         return;
     }
@@ -206,7 +191,7 @@ void read_to_file(DownloadJob& job) {
         DWORD written = 0;
         return WriteFile(out.get(), bytes, n, &written, nullptr) && written == n ? true : fail(job, TE_FILE_OPEN);
     });
-    out.close();
+    out.reset();
     bool keep = complete || job.error.load() == TE_NO_DATA;
     if (keep && !MoveFileExW(wide(temporary), wide(job.file), MOVEFILE_REPLACE_EXISTING)) fail(job, TE_FILE_OPEN);
     else if (!keep) DeleteFileW(wide(temporary));

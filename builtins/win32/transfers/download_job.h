@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "values/wstring.h"
+#include "base/wstring.h"
 
 namespace wisp {
 

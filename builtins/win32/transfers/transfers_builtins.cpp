@@ -1,7 +1,5 @@
 // The transfer built-ins: proxies and the user agent, downloads to a file or to memory in the
 // foreground or the background, size queries, progress, and the runner's job list.
-#include <unordered_map>
-
 #include "builtins/strings/string_builtins.h"
 #include "builtins/win32/transfers/download_job.h"
 #include "engine/script_runner.h"
@@ -11,31 +9,20 @@ namespace wisp {
 
 namespace {
 
-// What a runner holds: the settings copied into new jobs, and its background jobs.
-struct TransferState {
+// What a runner holds: the settings copied into new jobs, and its background jobs, which are
+// cancelled and released when the outermost run ends.
+struct TransferState : RunnerSlot {
     TransferSettings settings;
     std::vector<JobPointer> jobs;
+    void release_all() {
+        for (const JobPointer& job : jobs) release_job(*job);
+        jobs.clear();
+    }
+    void stop_background_work(ScriptRunner&) override { release_all(); }
+    void teardown(ScriptRunner&) override { release_all(); }
 };
 
-void release_all_jobs(ScriptRunner& runner);
-
-std::unordered_map<ScriptRunner*, TransferState>& transfer_states() {
-    static std::unordered_map<ScriptRunner*, TransferState> states;
-    return states;
-}
-
-TransferState& state_of(ScriptRunner& runner) {
-    auto [it, fresh] = transfer_states().try_emplace(&runner);
-    if (fresh) runner.teardownSteps.push_back(&release_all_jobs);
-    return it->second;
-}
-
-void release_all_jobs(ScriptRunner& runner) {
-    auto it = transfer_states().find(&runner);
-    if (it == transfer_states().end()) return;
-    for (const JobPointer& job : it->second.jobs) release_job(*job);
-    transfer_states().erase(it);
-}
+TransferState& state_of(ScriptRunner& runner) { return runner.slot<TransferState>(); }
 
 void report_job(ScriptRunner& runner, const DownloadJob& job) {
     set_call_error(runner, job.error.load());
