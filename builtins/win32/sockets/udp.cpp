@@ -21,6 +21,18 @@ void udp_array(Variant& result, int32_t tag, SOCKET s, const Variant& address, c
     list.element(3) = port;
 }
 
+// The socket array of a new socket, or of a failed one (tag -1, error value set).
+int32_t udp_result(ScriptRunner& runner, SocketHolder& s, bool ok, std::span<Variant> args, Variant& result) {
+    if (!ok) {
+        set_call_error(runner, WSAGetLastError());
+        udp_array(result, -1, INVALID_SOCKET, args[0], args[1]);
+        return kBuiltinDone;
+    }
+    remember_socket(runner, s.get());
+    udp_array(result, kUdpTag, s.release(), args[0], args[1]);
+    return kBuiltinDone;
+}
+
 // The UDP socket array in args[0]; null (error value -1 or -2 set, result 0) when it is none.
 ArrayBlock* udp_socket(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
     ArrayBlock* block = args[0].array();
@@ -43,14 +55,7 @@ int32_t udp_open(ScriptRunner& runner, std::span<Variant> args, Variant& result)
         BOOL on = TRUE;
         ok = setsockopt(s.get(), SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on) == 0;
     }
-    if (!ok) {
-        set_call_error(runner, WSAGetLastError());
-        udp_array(result, -1, INVALID_SOCKET, args[0], args[1]);
-        return kBuiltinDone;
-    }
-    remember_socket(runner, s.get());
-    udp_array(result, kUdpTag, s.release(), args[0], args[1]);
-    return kBuiltinDone;
+    return udp_result(runner, s, ok, args, result);
 }
 
 int32_t udp_bind(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
@@ -61,14 +66,8 @@ int32_t udp_bind(ScriptRunner& runner, std::span<Variant> args, Variant& result)
         return kBuiltinDone;
     }
     SocketHolder s(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
-    if (s.get() == INVALID_SOCKET || bind(s.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        set_call_error(runner, WSAGetLastError());
-        udp_array(result, -1, INVALID_SOCKET, args[0], args[1]);
-        return kBuiltinDone;
-    }
-    remember_socket(runner, s.get());
-    udp_array(result, kUdpTag, s.release(), args[0], args[1]);
-    return kBuiltinDone;
+    bool ok = s.get() != INVALID_SOCKET && bind(s.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    return udp_result(runner, s, ok, args, result);
 }
 
 int32_t udp_send(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
