@@ -1,4 +1,4 @@
-// Socket and echo-request cycles leave the process's handles and memory flat.
+// Socket, echo-request and download cycles leave the process's handles and memory flat.
 //
 // Wine reports no handle count, so the scripts watch socket values: they are handle values,
 // and free handle values are reused, so after balanced cycles a new socket gets a value near
@@ -6,11 +6,13 @@
 // (the page-file use; Wine's private-bytes figure reads 0), read at the end of the run before
 // the runner's teardown closes what the script left open.
 #ifdef _WIN32
+#include <winsock2.h>
 #include <windows.h>
 #include <psapi.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "script_run_fixture.h"
@@ -87,4 +89,73 @@ TEST(NetworkCycles, EchoRequests) {
     expect_flat("", "    If Ping(\"127.0.0.1\", 1000) = 0 Then Print(\"ping failed e\" & @ERROR)\n", 1000);
 }
 
+#endif
+
+#ifdef _WIN32
+namespace {
+
+// A one-thread HTTP server on a free loopback port answering every request with "hello".
+class TinyHttpServer {
+public:
+    TinyHttpServer() {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = inet_addr("127.0.0.1");
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        int size = sizeof address;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+        listen(listener_, 64);
+        thread_ = CreateThread(nullptr, 0, &TinyHttpServer::serve, this, 0, nullptr);
+    }
+    ~TinyHttpServer() {
+        closesocket(listener_);  // ends accept, and the thread
+        WaitForSingleObject(thread_, 5000);
+        CloseHandle(thread_);
+        WSACleanup();
+    }
+    int port() const { return port_; }
+
+private:
+    static DWORD WINAPI serve(void* self) {
+        SOCKET listener = static_cast<TinyHttpServer*>(self)->listener_;
+        static const char kReply[] = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello";
+        for (;;) {
+            SOCKET c = accept(listener, nullptr, nullptr);
+            if (c == INVALID_SOCKET) return 0;
+            char request[2048];
+            int got = 0, n;
+            while (got < int(sizeof request) - 1 && (n = recv(c, request + got, int(sizeof request) - 1 - got, 0)) > 0) {
+                got += n;
+                request[got] = 0;
+                if (std::strstr(request, "\r\n\r\n")) break;
+            }
+            send(c, kReply, int(sizeof kReply) - 1, 0);
+            shutdown(c, SD_SEND);
+            closesocket(c);
+        }
+    }
+    SOCKET listener_ = INVALID_SOCKET;
+    HANDLE thread_ = nullptr;
+    int port_ = 0;
+};
+
+}  // namespace
+
+// A download costs about 20 ms under Wine, so fewer rounds.
+TEST(NetworkCycles, DownloadsForegroundAndBackground) {
+    TinyHttpServer server;
+    std::string url = "\"http://127.0.0.1:" + std::to_string(server.port()) + "/x\"";
+    expect_flat("",
+                "    If BinaryToText(InetRead(" + url + ", 1)) <> \"hello\" Then Print(\"read failed e\" & @ERROR)\n"
+                "    $job = InetDownload(" + url + ", @TempFolder & \"\\wisp-cycle.txt\", 1, 1)\n"
+                "    InetClose($job)\n",
+                1000);
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    DeleteFileW((std::wstring(folder) + L"wisp-cycle.txt").c_str());
+}
 #endif
