@@ -49,6 +49,19 @@ def timed(command):
     return time.monotonic() - start, result.stdout.strip().splitlines()[-1:] or [""], result.returncode
 
 
+def startup_once(peer, folder):
+    """Seconds of a process of the peer that does no work."""
+    if peer == "CPython":
+        command = [PYTHON, "-c", "pass"]
+    elif peer == "C.exe":
+        command = ["wine", str(C_EXE)]
+    else:
+        empty = folder / "empty.wsp"
+        empty.write_text("")
+        command = ["wine", str(WISP_EXE), "/console", windows_path(empty)]
+    return timed(command)[0]
+
+
 def run_once(peer, workload, folder, http_port):
     """Seconds of the timed client, or an n/a text."""
     out_file = folder / f"download-{peer}.bin"
@@ -95,7 +108,9 @@ def main():
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             time.sleep(0.5)
-            rows = []
+            rows = [("start-up (a process that does nothing)",
+                     {peer: statistics.median(startup_once(peer, folder) for _ in range(3))
+                      for peer in ("CPython", "C.exe", "wisp.exe")})]
             for workload, label in (("echo", "TCP echo, 100,000 messages of 16 bytes"),
                                     ("stream", "TCP stream, 100 MiB"), ("http", "HTTP download, 100 MiB")):
                 cells = {}
