@@ -57,7 +57,7 @@ def startup_once(peer, folder):
         command = ["wine", str(C_EXE)]
     else:
         empty = folder / "empty.wsp"
-        empty.write_text("")
+        empty.write_text("$x = 1\n")
         command = ["wine", str(WISP_EXE), "/console", windows_path(empty)]
     return timed(command)[0]
 

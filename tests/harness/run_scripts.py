@@ -32,6 +32,7 @@ A test is a script whose expectations are whole-line comments inside it:
                             before the run and stops it (by its PID) after; the helper prints one
                             line when it is ready, whose words are added to the script's
                             arguments (after `args:`). Several lines start several servers.
+                            Helpers find the program under test in $WISP_EXE.
     ; encodings: E...       run copies of the script saved in these encodings instead of the
                             file itself: utf8 utf8-bom utf16le utf16be (both with a byte-order
                             mark) ansi (code page 1252). The copies live in the build folder.
@@ -276,7 +277,8 @@ class Runner:
             extra = []
             for command in test.expect.servers:
                 proc = subprocess.Popen(["/usr/bin/python3", str(ROOT / "tests" / "harness" / command[0])] + command[1:],
-                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True)
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True,
+                                        env=dict(os.environ, WISP_EXE=str(self.binary)))
                 servers.append(proc)
                 ready = proc.stdout.readline().split()
                 if not ready:
