@@ -44,9 +44,13 @@ def peer_command(peer, role, args):
 
 
 def timed(command):
-    start = time.monotonic()
-    result = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True)
-    return time.monotonic() - start, result.stdout.strip().splitlines()[-1:] or [""], result.returncode
+    # Output goes to a file: Wine's helper processes can hold a pipe open after the program ends.
+    with tempfile.TemporaryFile() as out:
+        start = time.monotonic()
+        rc = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL).returncode
+        seconds = time.monotonic() - start
+        out.seek(0)
+        return seconds, out.read().decode(errors="replace").strip().splitlines()[-1:] or [""], rc
 
 
 def startup_once(peer, folder):
