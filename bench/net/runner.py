@@ -20,6 +20,8 @@ C_EXE = OUT / "net_peer.exe"
 ECHO_COUNT = 100_000
 STREAM_SIZE = 100 * 1024 * 1024
 HTTP_SIZE = 100 * 1024 * 1024
+# "C.exe timed" waits for readability before every receive, as TcpReceive does.
+PEERS = ("CPython", "C.exe", "C.exe timed", "wisp.exe")
 
 
 def windows_path(path):
@@ -37,6 +39,8 @@ def peer_command(peer, role, args):
     if peer == "CPython":
         return [PYTHON, str(NET / "python" / "net_peer.py"), role] + args
     wine = ["timeout", "-k", "5", "600", "wine"]
+    if peer == "C.exe timed":
+        return ["env", "NET_TIMED=1"] + wine + [str(C_EXE), role] + args
     if peer == "C.exe":
         return wine + [str(C_EXE), role] + args
     script = {"server": "server.wsp", "client": "client.wsp", "http": "http_get.wsp"}[role]
@@ -57,7 +61,7 @@ def startup_once(peer, folder):
     """Seconds of a process of the peer that does no work."""
     if peer == "CPython":
         command = [PYTHON, "-c", "pass"]
-    elif peer == "C.exe":
+    elif peer.startswith("C.exe"):
         command = ["wine", str(C_EXE)]
     else:
         empty = folder / "empty.wsp"
@@ -114,11 +118,11 @@ def main():
             time.sleep(0.5)
             rows = [("start-up (a process that does nothing)",
                      {peer: statistics.median(startup_once(peer, folder) for _ in range(3))
-                      for peer in ("CPython", "C.exe", "wisp.exe")})]
+                      for peer in PEERS})]
             for workload, label in (("echo", "TCP echo, 100,000 messages of 16 bytes"),
                                     ("stream", "TCP stream, 100 MiB"), ("http", "HTTP download, 100 MiB")):
                 cells = {}
-                for peer in ("CPython", "C.exe", "wisp.exe"):
+                for peer in PEERS:
                     results = [run_once(peer, workload, folder, http_port) for _ in range(runs)]
                     bad = [r for r in results if isinstance(r, str)]
                     cells[peer] = bad[0] if bad else statistics.median(results)
@@ -127,12 +131,12 @@ def main():
             http.terminate()
             http.wait()
     fmt = lambda v: f"{v:.2f} s" if isinstance(v, float) else v
-    print(f"| workload | CPython | C.exe | wisp.exe | wisp.exe/C.exe |")
-    print("|---|---|---|---|---|")
+    ratio = lambda a, b: f"{a / b:.2f}" if isinstance(a, float) and isinstance(b, float) else "n/a"
+    print("| workload | CPython | C.exe | C.exe timed | wisp.exe | wisp.exe/C.exe | wisp.exe/C.exe timed |")
+    print("|---|---|---|---|---|---|---|")
     for label, cells in rows:
-        w, c = cells["wisp.exe"], cells["C.exe"]
-        ratio = f"{w / c:.2f}" if isinstance(w, float) and isinstance(c, float) else "n/a"
-        print(f"| {label} | {fmt(cells['CPython'])} | {fmt(c)} | {fmt(w)} | {ratio} |")
+        w, c, t = cells["wisp.exe"], cells["C.exe"], cells["C.exe timed"]
+        print(f"| {label} | {fmt(cells['CPython'])} | {fmt(c)} | {fmt(t)} | {fmt(w)} | {ratio(w, c)} | {ratio(w, t)} |")
     print(f"(median of {runs} run(s); each figure is the client process's wall time, Wine start-up included)")
 
 

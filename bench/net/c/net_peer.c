@@ -1,5 +1,7 @@
 /* Network benchmark peer over Winsock and WinINet: net_peer server PORT echo|sink SIZE |
-   client PORT echo COUNT | client PORT stream SIZE | http URL FILE. */
+   client PORT echo COUNT | client PORT stream SIZE | http URL FILE. With NET_TIMED set in the
+   environment every receive first waits for readability with a 100 ms select, as the
+   interpreter's timed receive does. */
 #include <winsock2.h>
 #include <windows.h>
 #include <wininet.h>
@@ -8,6 +10,18 @@
 #include <string.h>
 
 static char buffer[1 << 20];
+static int timed;
+
+static int receive(SOCKET s, char *into, int n) {
+    while (timed) {
+        fd_set readable;
+        struct timeval limit = {0, 100000};
+        FD_ZERO(&readable);
+        FD_SET(s, &readable);
+        if (select(0, &readable, NULL, NULL, &limit) != 0) break;
+    }
+    return recv(s, into, n, 0);
+}
 
 static void server(int port, const char *mode, long long size) {
     SOCKET l = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP), c;
@@ -21,16 +35,16 @@ static void server(int port, const char *mode, long long size) {
     c = accept(l, NULL, NULL);
     if (strcmp(mode, "echo") == 0) {
         int n;
-        while ((n = recv(c, buffer, 65536, 0)) > 0) send(c, buffer, n, 0);
+        while ((n = receive(c, buffer, 65536)) > 0) send(c, buffer, n, 0);
     } else {
         long long left = size;
         while (left > 0) {
-            int n = recv(c, buffer, sizeof buffer, 0);
+            int n = receive(c, buffer, sizeof buffer);
             if (n <= 0) break;
             left -= n;
         }
         send(c, "ok", 2, 0);
-        recv(c, buffer, 16, 0);
+        receive(c, buffer, 16);
     }
     closesocket(c);
     closesocket(l);
@@ -57,14 +71,14 @@ static void client(int port, const char *mode, long long n) {
         for (long long i = 1; i <= n; ++i) {
             int len = sprintf(message, "message %lld", i + 10000000), got = 0;
             send(s, message, len, 0);
-            while (got < 16) got += recv(s, buffer, 16 - got, 0);
+            while (got < 16) got += receive(s, buffer, 16 - got);
         }
         printf("echo %lld\n", n);
     } else {
         static char block[65536];
         for (int i = 0; i < 65536; ++i) block[i] = (char)i;
         for (long long sent = 0; sent < n; sent += sizeof block) send(s, block, sizeof block, 0);
-        int got = recv(s, buffer, 16, 0);
+        int got = receive(s, buffer, 16);
         printf("stream %lld %.*s\n", n, got > 0 ? got : 0, buffer);
     }
     closesocket(s);
@@ -88,6 +102,7 @@ static void http(const char *url, const char *file) {
 
 int main(int argc, char **argv) {
     WSADATA data;
+    timed = getenv("NET_TIMED") != NULL;
     WSAStartup(MAKEWORD(2, 2), &data);
     if (argc >= 5 && strcmp(argv[1], "server") == 0) server(atoi(argv[2]), argv[3], atoll(argv[4]));
     else if (argc >= 5 && strcmp(argv[1], "client") == 0) client(atoi(argv[2]), argv[3], atoll(argv[4]));
