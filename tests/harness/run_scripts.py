@@ -33,6 +33,11 @@ A test is a script whose expectations are whole-line comments inside it:
                             NAME.exe) or a Wine program (notepad.exe); repeatable. An argument
                             {file:F} becomes the Windows path of an empty file F in a fresh
                             temporary folder of the run. The script waits for its windows.
+    ; server: HELPER A...   starts tests/harness/HELPER with /usr/bin/python3 and the arguments
+                            before the run and stops it (by its PID) after; the helper prints one
+                            line when it is ready, whose words are added to the script's
+                            arguments (after `args:`). Several lines start several servers.
+                            Helpers find the program under test in $WISP_EXE.
     ; encodings: E...       run copies of the script saved in these encodings instead of the
                             file itself: utf8 utf8-bom utf16le utf16be (both with a byte-order
                             mark) ansi (code page 1252). The copies live in the build folder.
@@ -68,7 +73,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
-DIRECTIVE = re.compile(r"^\s*;\s*(expect|expect-exit|expect-error|expect-error-in|args|command|switches|timeout|stdin|encodings|fixture|program):(.*)$")
+DIRECTIVE = re.compile(r"^\s*;\s*(expect|expect-exit|expect-error|expect-error-in|args|command|switches|timeout|stdin|encodings|fixture|program|server):(.*)$")
 PORTABLE = re.compile(r"^\s*;\s*portable\s*$")
 EXCLUSIVE = re.compile(r"^\s*;\s*exclusive\s*$")
 LOOKS_LIKE_DIRECTIVE = re.compile(r"^\s*;\s*expect[\w-]*:")
@@ -105,6 +110,7 @@ class Expectation:
     exclusive: bool = False
     fixture: list | None = None
     programs: list = field(default_factory=list)  # argument lists of programs started first
+    servers: list = field(default_factory=list)  # helper command lines
 
     def expected_exit(self):
         if self.exit_code is not None:
@@ -178,6 +184,8 @@ def parse_expectations(text, where):
                 e.command = shlex.split(value)
             elif key == "program":
                 e.programs.append(shlex.split(value))
+            elif key == "server":
+                e.servers.append(shlex.split(value))
             elif key == "timeout":
                 e.timeout = float(value)
             elif key == "switches":
@@ -278,6 +286,29 @@ class Runner:
 
     def run(self, test):
         """Returns (stdout text, exit code or "timeout", stderr text)."""
+        servers = []
+        try:
+            extra = []
+            for command in test.expect.servers:
+                proc = subprocess.Popen(["/usr/bin/python3", str(ROOT / "tests" / "harness" / command[0])] + command[1:],
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True,
+                                        env=dict(os.environ, WISP_EXE=str(self.binary)))
+                servers.append(proc)
+                ready = proc.stdout.readline().split()
+                if not ready:
+                    return "", f"server {command[0]} did not start", ""
+                extra += ready
+            return self.run_script(test, extra)
+        finally:
+            for proc in servers:
+                proc.terminate()
+                try:
+                    proc.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+
+    def run_script(self, test, extra_args):
         e = test.expect
         cwd = test.script.parent if test.script.parent.is_dir() else ROOT
         out_dir = self.work / "runs" / self.kind
@@ -289,12 +320,12 @@ class Runner:
         exit_file.unlink(missing_ok=True)
         if self.kind == "wine":
             fixture = [wine_path(self.launcher.parent / "input-target.exe")] + e.fixture + ["--"] if e.fixture else []
-            line = e.command if e.command is not None else ["/console"] + e.switches + [wine_path(test.script)] + e.args
+            line = e.command if e.command is not None else ["/console"] + e.switches + [wine_path(test.script)] + e.args + extra_args
             cmd = ["wine", str(self.launcher), str(int(e.timeout * 1000)), wine_path(exit_file)] + fixture + [
                    wine_path(self.binary)] + line
             env = None
         else:
-            line = e.command if e.command is not None else ["/console"] + e.switches + [str(test.script.resolve())] + e.args
+            line = e.command if e.command is not None else ["/console"] + e.switches + [str(test.script.resolve())] + e.args + extra_args
             cmd = [str(self.binary)] + line
             env = dict(os.environ, ASAN_OPTIONS="detect_leaks=1:exitcode=86",
                        UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=87")
