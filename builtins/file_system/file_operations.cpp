@@ -61,9 +61,12 @@ int32_t transfer(ScriptRunner&, Args args, Variant& result) {
     result.set_int32(0);
     int32_t flags = args.size() > 2 ? args[2].to_int32() : 0;
     WString source = normalise_path(args[0].text());
-    WString dest = normalise_path(args[1].text());
+    const WString& given = args[1].text();
+    // A destination ending with a separator is a folder, existing or not, never a file name.
+    bool destIsFolder = !given.empty() && platform::is_path_separator(given.back());
+    WString dest = normalise_path(given);
     if (platform::is_directory(source)) source = join_path(source, kAllFiles);
-    if (platform::is_directory(dest)) dest = join_path(dest, kAllFiles);
+    if (destIsFolder || platform::is_directory(dest)) dest = join_path(dest, kAllFiles);
     WString destFolder = folder_part(dest), destPattern = name_part(dest);
     if ((flags & kCreateFolders) && !platform::is_directory(destFolder) && !create_folder_tree(destFolder))
         return kBuiltinDone;
