@@ -172,7 +172,7 @@ int32_t file_install(ScriptRunner& runner, Args args, Variant& result) {
     if (host.launchMode == LAUNCH_SOURCE_FILE || host.launchMode == LAUNCH_INLINE_TEXT) {
         if (last_separator(source) < 0) source = join_path(host.scriptFolder, source);
         if (platform::is_directory(dest) && !endsWithSeparator) return kBuiltinDone;
-        Variant copyArgs[3] = {Variant::from_text(source), Variant::from_text(dest), Variant::from_int32(kOverwrite)};
+        Variant copyArgs[3] = {Variant::from_text(source), Variant::from_text(dest), Variant::from_int32(overwrite ? kOverwrite : 0)};
         return file_copy(runner, copyArgs, result);
     }
     container::Container box;
