@@ -61,9 +61,12 @@ int32_t transfer(ScriptRunner&, Args args, Variant& result) {
     result.set_int32(0);
     int32_t flags = args.size() > 2 ? args[2].to_int32() : 0;
     WString source = normalise_path(args[0].text());
-    WString dest = normalise_path(args[1].text());
+    const WString& given = args[1].text();
+    // A destination ending with a separator is a folder, existing or not, never a file name.
+    bool destIsFolder = !given.empty() && platform::is_path_separator(given.back());
+    WString dest = normalise_path(given);
     if (platform::is_directory(source)) source = join_path(source, kAllFiles);
-    if (platform::is_directory(dest)) dest = join_path(dest, kAllFiles);
+    if (destIsFolder || platform::is_directory(dest)) dest = join_path(dest, kAllFiles);
     WString destFolder = folder_part(dest), destPattern = name_part(dest);
     if ((flags & kCreateFolders) && !platform::is_directory(destFolder) && !create_folder_tree(destFolder))
         return kBuiltinDone;
@@ -169,7 +172,7 @@ int32_t file_install(ScriptRunner& runner, Args args, Variant& result) {
     if (host.launchMode == LAUNCH_SOURCE_FILE || host.launchMode == LAUNCH_INLINE_TEXT) {
         if (last_separator(source) < 0) source = join_path(host.scriptFolder, source);
         if (platform::is_directory(dest) && !endsWithSeparator) return kBuiltinDone;
-        Variant copyArgs[3] = {Variant::from_text(source), Variant::from_text(dest), Variant::from_int32(kOverwrite)};
+        Variant copyArgs[3] = {Variant::from_text(source), Variant::from_text(dest), Variant::from_int32(overwrite ? kOverwrite : 0)};
         return file_copy(runner, copyArgs, result);
     }
     container::Container box;

@@ -8,8 +8,6 @@
 
 namespace wisp {
 
-using Args = std::span<Variant>;
-
 // The matches of a pattern without `.` and `..`, gathered before anything is changed (so that
 // new names never join the walk); false with the system error when the search found nothing.
 bool collect_matches(const WString& pattern, std::vector<platform::FindEntry>& out);

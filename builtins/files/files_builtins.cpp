@@ -11,8 +11,6 @@ namespace wisp {
 
 namespace {
 
-using Args = std::span<Variant>;
-
 constexpr uint32_t kModeCreateFolders = 8;
 constexpr uint32_t kModeWrite = TF_APPEND | TF_OVERWRITE;
 

@@ -5,7 +5,6 @@
 #include "builtins/api.h"
 #include "builtins/file_system/paths.h"
 #include "builtins/settings/environment_builtins.h"
-#include "frontend/keywords.h"
 #include "platform/files.h"
 #include "platform/settings_file.h"
 #include "values/array_block.h"
@@ -13,8 +12,6 @@
 namespace wisp {
 
 namespace {
-
-using Args = std::span<Variant>;
 
 // Every settings built-in works on the full path, so a bare name never means the system folder.
 WString settings_path(const Variant& v) { return normalise_path(v.text()); }
@@ -72,8 +69,7 @@ int32_t settings_delete(ScriptRunner&, Args args, Variant& result) {
         result.set_int32(0);
         return kBuiltinDone;
     }
-    const KeywordValue* keyword = args.size() > 2 ? args[2].keyword() : nullptr;
-    bool wholeSection = args.size() < 3 || (keyword && keyword->keyword == KW_DEFAULT);
+    bool wholeSection = !argument_given(args, 2);
     bool ok = wholeSection ? platform::profile_delete_section(file, args[1].text())
                            : platform::profile_delete_key(file, args[1].text(), args[2].text());
     return changed(file, ok, result);

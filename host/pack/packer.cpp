@@ -112,6 +112,14 @@ int pack(const WString& scriptArgument, const WString& outputArgument, const WSt
         if (dot > 0 && output[dot - 1] == u'.') output.resize(dot - 1);
         output += u".exe";
     }
+    // The program never replaces a file it is made from.
+    WString target = platform::upper_cased(platform::full_path(output));
+    bool clash = target == platform::upper_cased(platform::full_path(interpreter));
+    for (const container::Entry& entry : entries) clash = clash || (!entry.sourcePath.empty() && target == platform::upper_cased(entry.sourcePath));
+    if (clash) {
+        say(u"wisp-pack: the program would replace one of its own sources: " + output);
+        return 1;
+    }
     // The resources are written first: the container follows the image, after anything the
     // resource update rewrites.
     if (!write_whole_file(output, program, {}) || !host_platform::stamp_version(output, script)) {

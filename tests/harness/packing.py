@@ -84,6 +84,12 @@ def exercise(kind, build, host_binary, checks):
                                     wine_path(exit_file), wine_path(program)] + list(args)
             where = wine_path
             exit_of = lambda rc, _: int(exit_file.read_text().strip()) if rc == 0 and exit_file.is_file() else rc
+        # A program named as its own script or interpreter is refused, and the file stays as it was.
+        for victim in (work / "app.wsp", work / "data.txt"):
+            before = victim.read_bytes()
+            clash = pack[:-1] + [where(victim)]
+            text, rc = run(clash)
+            checks.check(f"{kind}: no pack onto {victim.name}", rc == 1 and victim.read_bytes() == before, f"exit {rc}: {text}")
         text, rc = run(pack)
         checks.check(f"{kind}: pack", rc == 0 and program.is_file(), f"exit {rc}: {text}")
         if rc != 0:

@@ -1,8 +1,8 @@
 // The key-sequence language: prefix characters, braced key commands, plain characters, raw text.
 #include <algorithm>
-#include <cstring>
 #include <string>
 
+#include "builtins/api.h"
 #include "builtins/win32/keys/key_events.h"
 #include "builtins/win32/keys/key_names.h"
 #include "engine/script_runner.h"
@@ -26,14 +26,6 @@ static_assert(std::size(kKeyNames) == 98);
 
 char16_t ascii_upper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
 
-// Case-insensitive comparison of a script text with an ASCII word.
-bool same_word(const char16_t* s, int32_t n, const char* word) {
-    if (int32_t(std::strlen(word)) != n) return false;
-    for (int32_t i = 0; i < n; ++i)
-        if (ascii_upper(s[i]) != ascii_upper(char16_t(static_cast<unsigned char>(word[i])))) return false;
-    return true;
-}
-
 enum class Direction { none, direction_down, direction_up, toggle_on, toggle_off };
 
 // The argument of a key command: a direction word or a repeat count; `text` keeps the digits.
@@ -54,7 +46,7 @@ KeyArgument read_argument(const char16_t* s, int32_t n) {
 #undef WISP_KEY_WORD_ROW
     };
     for (const Word& w : words)
-        if (same_word(s, n, w.spelling)) {
+        if (is_word(a.text, w.spelling)) {
             a.direction = w.direction;
             return a;
         }
@@ -197,7 +189,7 @@ const char* const kKeyWordUp = direction_up_word;
 
 bool find_key_name(const WString& name, KeyNameRow& row) {
     for (const KeyNameEntry& e : kKeyNames)
-        if (same_word(name.c_str(), name.length(), e.name)) {
+        if (is_word(name, e.name)) {
             row.special = e.special;
             row.code = e.code;
             return true;

@@ -99,8 +99,6 @@ void move_pointer(ScriptRunner& runner, int32_t x, int32_t y, int32_t speed, boo
     }
 }
 
-bool is_default(const Variant& v) { return v.keyword() != nullptr; }
-
 int32_t speed_argument(std::span<Variant> args, size_t index) {
     return args.size() > index ? args[index].to_int32() : 10;
 }
@@ -123,11 +121,11 @@ int32_t mouse_click(ScriptRunner& runner, std::span<Variant> args, Variant& resu
     }
     int32_t count = args.size() > 3 ? args[3].to_int32() : 1;
     if (count < 1) return kBuiltinDone;
-    if (args.size() > 2 && !(is_default(args[1]) && is_default(args[2]))) {
+    if (args.size() > 2 && !(is_default_keyword(args[1]) && is_default_keyword(args[2]))) {
         POINT p;
         GetCursorPos(&p);
-        int32_t x = is_default(args[1]) ? p.x : args[1].to_int32();
-        int32_t y = is_default(args[2]) ? p.y : args[2].to_int32();
+        int32_t x = is_default_keyword(args[1]) ? p.x : args[1].to_int32();
+        int32_t y = is_default_keyword(args[2]) ? p.y : args[2].to_int32();
         move_pointer(runner, x, y, speed_argument(args, 4), true);
     }
     for (int32_t i = 0; i < count; ++i) {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "builtins/win32/processes/process_pipes.h"
-#include "frontend/keywords.h"
 
 namespace wisp {
 
@@ -348,8 +347,7 @@ int32_t shell_open(ScriptRunner& runner, std::span<Variant> args, Variant& resul
     WString parameters, folder, verb;
     if (args.size() > 1) parameters = args[1].text();
     if (args.size() > 2) folder = args[2].text();
-    const KeywordValue* keyword = args.size() > 3 ? args[3].keyword() : nullptr;
-    if (args.size() > 3 && !(keyword && keyword->keyword == KW_DEFAULT)) verb = args[3].text();
+    if (argument_given(args, 3)) verb = args[3].text();
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     // No error dialogs: a failure is the script's to handle.

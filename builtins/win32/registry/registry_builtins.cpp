@@ -71,10 +71,10 @@ int32_t registry_read(ScriptRunner& runner, std::span<Variant> args, Variant& re
 // ---- writing ----
 
 struct TypeWord {
-    const char16_t* word;
+    const char* word;
     DWORD type;
 };
-#define WISP_TYPE_ROW(role, spelling, type) {u"" spelling, type},
+#define WISP_TYPE_ROW(role, spelling, type) {spelling, type},
 constexpr TypeWord kTypeWords[] = {WISP_REGISTRY_TYPES(WISP_TYPE_ROW)};
 #undef WISP_TYPE_ROW
 
@@ -127,8 +127,7 @@ int32_t registry_write(ScriptRunner& runner, std::span<Variant> args, Variant& r
     const WString word = args[2].text();
     const TypeWord* type = nullptr;
     for (const TypeWord& t : kTypeWords)
-        if (CompareStringOrdinal(win32::wide(word), word.length(), reinterpret_cast<const wchar_t*>(t.word), -1, TRUE) == CSTR_EQUAL)
-            type = &t;
+        if (is_word(word, t.word)) type = &t;
     if (!type) return kBuiltinDone;
     const std::vector<BYTE> data = value_bytes(type->type, args[3]);
     LONG status = RegSetValueExW(key.key.get(), win32::wide(args[1].text()), 0, type->type, data.data(), DWORD(data.size()));
