@@ -29,5 +29,6 @@ bool stamp_version(const WString&, const WString&) { return true; }
 
 bool create_main_window() { return true; }
 void destroy_main_window() {}
+void start_tray(ScriptRunner&, bool) {}
 
 }  // namespace wisp::host_platform
