@@ -21,6 +21,7 @@
 #include "builtins/win32/system/system_words.h"
 #include "builtins/win32/keys/key_names.h"
 #include "builtins/win32/mouse/mouse_words.h"
+#include "builtins/win32/tray/tray_words.h"
 #include "engine/calls.h"
 #include "frontend/directives.h"
 #include "frontend/keywords.h"
@@ -131,6 +132,13 @@ inline void call_word_section(std::string& out) {
     add_row(out, "word", "call_argument_marker", ascii(kCallArgumentMarker));
 }
 
+// Words inside string arguments: the tray's reserved icon names.
+inline void tray_word_section(std::string& out) {
+#define WISP_NAMES_WORD(role, spelling) add_row(out, "word", #role, spelling);
+    WISP_TRAY_ICON_WORDS(WISP_NAMES_WORD)
+#undef WISP_NAMES_WORD
+}
+
 inline std::string names_tsv() {
     std::string out;
     keyword_section(out);
@@ -144,6 +152,7 @@ inline std::string names_tsv() {
     system_word_section(out);
     input_word_section(out);
     call_word_section(out);
+    tray_word_section(out);
     return out;
 }
 

@@ -35,7 +35,8 @@ bool on_main_window_message(uint32_t message, uintptr_t wParam, intptr_t lParam,
         }
         return true;
     }
-    if (message == WM_DESTROY) hide(*tray);  // default processing goes on
+    // The window goes, or the session ends (the process may not get further): the icon goes first.
+    if (message == WM_DESTROY || (message == WM_ENDSESSION && wParam)) hide(*tray);  // default processing goes on
     return false;
 }
 }  // namespace
