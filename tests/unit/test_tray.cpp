@@ -10,11 +10,7 @@
 
 #include "builtins/win32/tray/tray.h"
 #include "builtins/win32/tray/tray_state.h"
-#include "frontend/block_check.h"
-#include "frontend/function_table_builder.h"
-#include "frontend/source_loader.h"
-#include "frontend/tokenizer.h"
-#include "tests/unit/temp_folder.h"
+#include "tests/unit/script_run.h"
 #include "tests/unit/win32_counts.h"
 
 namespace wisp {
@@ -61,21 +57,7 @@ struct TrayBed {
         data.uID = 1;
         return Shell_NotifyIconW(NIM_MODIFY, &data);
     }
-    std::string run(const std::string& script) {
-        testing_support::TempFolder folder;
-        WString path = folder.write("main.wsp", script);
-        ScriptImage image;
-        image.consoleErrors = true;
-        image.builtinLookup = &runner;
-        ::testing::internal::CaptureStdout();
-        bool ready = load_script(image, path) && tokenize_all_lines(image, path) &&
-                     !check_block_structure(image, runner) && !build_function_table(image, runner);
-        if (ready) run_script(image, runner);
-        std::string output = ::testing::internal::GetCapturedStdout();
-        free_script_image(image);
-        EXPECT_TRUE(ready) << output;
-        return output;
-    }
+    std::string run(const std::string& script) { return testing_support::run_on(runner, script).output; }
 };
 
 std::vector<int32_t> drain(tray::TrayState& tray) {

@@ -167,24 +167,25 @@ int32_t tray_item_text_read(ScriptRunner& runner, Args args, Variant& result) {
     return kBuiltinDone;
 }
 
-// The upper-case function name, or false (error value 1) when it names no script function;
-// an empty name clears.
-bool function_argument(ScriptRunner& runner, const Variant& value, WString& name) {
-    name = platform::upper_cased(value.text());
-    if (name.empty() || runner.find_function(name)) return true;
-    set_call_error(runner, 1);
-    return false;
+// Stores the script function named by `value` (upper case; empty clears) in `target`, which
+// is null for an item or code that takes none: 1, or 0 (error value 1 when no such function).
+int32_t store_function(ScriptRunner& runner, const Variant& value, WString* target, Variant& result) {
+    WString name = platform::upper_cased(value.text());
+    result.set_int32(0);
+    if (!target) return kBuiltinDone;
+    if (!name.empty() && !runner.find_function(name)) {
+        set_call_error(runner, 1);
+        return kBuiltinDone;
+    }
+    *target = name;
+    result.set_int32(1);
+    return kBuiltinDone;
 }
 
 int32_t tray_set_item_function(ScriptRunner& runner, Args args, Variant& result) {
     TrayState& tray = tray::state(runner);
     int32_t id = args[0].to_int32();
-    WString name;
-    result.set_int32(0);
-    if (!tray.valid_user_item(id) || !function_argument(runner, args[1], name)) return kBuiltinDone;
-    tray.items[size_t(id)].function = name;
-    result.set_int32(1);
-    return kBuiltinDone;
+    return store_function(runner, args[1], tray.valid_user_item(id) ? &tray.items[size_t(id)].function : nullptr, result);
 }
 
 int32_t tray_set_item_state(ScriptRunner& runner, Args args, Variant& result) {
@@ -200,13 +201,8 @@ int32_t tray_set_item_text(ScriptRunner& runner, Args args, Variant& result) {
 int32_t tray_set_event_function(ScriptRunner& runner, Args args, Variant& result) {
     TrayState& tray = tray::state(runner);
     int32_t code = args[0].to_int32();
-    WString name;
-    result.set_int32(0);
-    if (code < tray::kFirstEventCode || code > tray::kLastEventCode || !function_argument(runner, args[1], name))
-        return kBuiltinDone;
-    tray.eventFunctions[size_t(code + 14)] = name;
-    result.set_int32(1);
-    return kBuiltinDone;
+    bool known = code >= tray::kFirstEventCode && code <= tray::kLastEventCode;
+    return store_function(runner, args[1], known ? &tray.eventFunctions[size_t(code + 14)] : nullptr, result);
 }
 
 int32_t tray_set_menu_mask(ScriptRunner& runner, Args args, Variant&) {
