@@ -140,8 +140,10 @@ TEST(Tray, MenuPausesWhileOpenAndKeepsUserItemsAboveTheStandardOnes) {
     drain(tray);
 }
 
+// Chooses item 7 and releases the primary button once the script has set the release's function.
 UINT_PTR postTimer = 0;
 void CALLBACK post_choice(HWND, UINT, UINT_PTR, DWORD) {
+    if (tray::state(*windowRunner).eventFunctions[size_t(tray::EV_PRIMARY_UP + 14)].empty()) return;
     KillTimer(nullptr, postTimer);
     HWND window = HWND(windowRunner->host->mainWindow);
     PostMessageW(window, WM_COMMAND, 7, 0);
@@ -151,14 +153,15 @@ void CALLBACK post_choice(HWND, UINT, UINT_PTR, DWORD) {
 TEST(Tray, CallbackModeRunsTheFunctionsFromTheRunLoop) {
     TrayBed bed;
     bed.runner.options.trayOnEvent = true;
-    postTimer = SetTimer(nullptr, 0, 30, post_choice);
+    postTimer = SetTimer(nullptr, 0, 10, post_choice);
     std::string output = bed.run(
         "Function OnItem()\n  Print(\"item \" & @TrayItem & @CRLF)\nEndFunction\n"
         "Function OnUp()\n  Print(\"up \" & @TrayItem & @CRLF)\nEndFunction\n"
-        "TrayMenuMode(0)\nTrayEntrySetOnEvent(TrayAddEntry(\"a\"), \"OnItem\")\nTrayOnEvent(-8, \"OnUp\")\n"
-        "TrayOnEvent(-3, \"OnUp\")\nTrayState(1)\n"
-        "Print(TrayGetEvent() & @error & @CRLF)\nSleep(300)\nPrint(\"end\" & @CRLF)\n");
-    EXPECT_EQ(output, "up -3\n01\nitem 7\nup -8\nend\n");
+        "TrayMenuMode(0)\nPrint(TrayGetEvent() & @error & @CRLF)\nTrayOnEvent(-3, \"OnUp\")\nTrayState(1)\n"
+        "TrayEntrySetOnEvent(TrayAddEntry(\"a\"), \"OnItem\")\nTrayOnEvent(-8, \"OnUp\")\n"
+        "Sleep(300)\nPrint(\"end\" & @CRLF)\n");
+    KillTimer(nullptr, postTimer);
+    EXPECT_EQ(output, "01\nup -3\nitem 7\nup -8\nend\n");
 }
 
 TEST(Tray, EveryEndOfARunRemovesTheIcon) {
