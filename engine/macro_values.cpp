@@ -9,6 +9,7 @@
 #include <cpuid.h>
 #endif
 
+#include "engine/script_runner.h"
 #include "platform/platform.h"
 
 namespace wisp {
@@ -99,10 +100,10 @@ void macro_temp_dir(ScriptRunner&, Variant& out) {
     out.set_text(std::move(folder));
 }
 
-// ---- tray (no tray icon state yet: hidden and not flashing) ----
+// ---- tray (the flags the tray family publishes on the host) ----
 
-void macro_tray_icon_visible(ScriptRunner&, Variant& out) { out.set_int32(0); }
-void macro_tray_icon_flashing(ScriptRunner&, Variant& out) { out.set_int32(0); }
+void macro_tray_icon_visible(ScriptRunner& runner, Variant& out) { out.set_int32(runner.host->trayIconShown ? 1 : 0); }
+void macro_tray_icon_flashing(ScriptRunner& runner, Variant& out) { out.set_int32(runner.host->trayIconFlashing ? 1 : 0); }
 
 // ---- operating system ----
 

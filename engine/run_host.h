@@ -53,6 +53,9 @@ struct RunHost {
     // when it took the message, with the window procedure's `result`.
     using MessageHandler = bool (*)(uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t& result);
     std::vector<MessageHandler> messageHandlers;
+    // Published by the tray family for the macros: the icon is in the notification area; it flashes.
+    bool trayIconShown = false;
+    bool trayIconFlashing = false;
 
     // What the run hands back.
     int32_t exitCode = 0;

@@ -5,6 +5,10 @@
 
 #include "base/wstring.h"
 
+namespace wisp {
+class ScriptRunner;
+}
+
 namespace wisp::host_platform {
 
 // The foreground-lock time-out is read and set to 0 at start, restored at exit.
@@ -34,6 +38,8 @@ bool stamp_version(const WString& program, const WString& scriptPath);
 // The hidden main window and its class; false on failure.
 bool create_main_window();
 void destroy_main_window();
+// The tray state on the main window, with its icon when `showIcon` (none in wisp-host).
+void start_tray(ScriptRunner& runner, bool showIcon);
 
 // The inspect switch: the window and control tree on standard output, or with `pointer` what
 // is under the mouse pointer once a second (`reports` times; 0: until the process is ended).

@@ -105,6 +105,7 @@ int32_t load_and_run(StartupState& state, const WString& commandLineTail, const 
             runner.options.consoleUtf8 = state.consoleUtf8;
             if (state.traceLines) start_line_trace(runner);
             state.closeMainWindow = host_platform::destroy_main_window;
+            host_platform::start_tray(runner, !state.noTrayIcon);
             exitCode = run_script(image, runner);
         }
     }

@@ -29,6 +29,7 @@ bool stamp_version(const WString&, const WString&) { return true; }
 
 bool create_main_window() { return true; }
 void destroy_main_window() {}
+void start_tray(ScriptRunner&, bool) {}
 
 int32_t run_inspector(bool, int32_t) {
     platform::write_stderr(WString(u"the inspector needs the Windows build\n"));

@@ -1,6 +1,7 @@
 // The hidden main window: its class, creation and window procedure.
 #include <windows.h>
 
+#include "builtins/win32/tray/tray.h"
 #include "engine/script_runner.h"
 #include "host/host_platform.h"
 #include "host/startup.h"
@@ -9,26 +10,16 @@ namespace wisp::host_platform {
 
 namespace {
 const wchar_t* const kMainClassName = reinterpret_cast<const wchar_t*>(kMainWindowClassName);
-constexpr UINT_PTR kTrayTimer = 1;
-constexpr UINT kTrayNotify = WM_USER + 1;
-UINT taskbarRestartMessage = 0;
 
 LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     StartupState& state = startup_state();
-    if (state.mainWindow == 0 || HWND(state.mainWindow) != window) {
-        if (message == WM_CREATE) {
-            SetTimer(window, kTrayTimer, 750, nullptr);
-            taskbarRestartMessage = RegisterWindowMessageW(L"TaskbarCreated");
-        }
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
+    if (state.mainWindow == 0 || HWND(state.mainWindow) != window) return DefWindowProcW(window, message, wParam, lParam);
     for (RunHost::MessageHandler handler : state.messageHandlers) {
         intptr_t result = 0;
         if (handler(message, wParam, lParam, result)) return result;
     }
     switch (message) {
         case WM_DESTROY:
-            KillTimer(window, kTrayTimer);
             PostQuitMessage(0);
             return 0;
         case WM_SIZE:
@@ -45,9 +36,6 @@ LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM wParam, LPAR
             state.exitRequested = false;
             main_runner().run_exit_sequence();
             break;
-        case WM_TIMER:
-        case kTrayNotify:
-            return 0;
         default:
             break;
     }
@@ -83,6 +71,8 @@ bool create_main_window() {
     ShowWindow(window, SW_HIDE);
     return true;
 }
+
+void start_tray(ScriptRunner& runner, bool showIcon) { tray_start(runner, showIcon); }
 
 void destroy_main_window() {
     StartupState& state = startup_state();

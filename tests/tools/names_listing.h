@@ -14,12 +14,14 @@
 #include <string>
 
 #include "builtins/table/builtin_list.h"
+#include "builtins/table/event_values.h"
 #include "builtins/table/macro_list.h"
 #include "builtins/table/option_list.h"
 #include "builtins/win32/registry/registry_words.h"
 #include "builtins/win32/system/system_words.h"
 #include "builtins/win32/keys/key_names.h"
 #include "builtins/win32/mouse/mouse_words.h"
+#include "builtins/win32/tray/tray_words.h"
 #include "engine/calls.h"
 #include "builtins/win32/windows/window_words.h"
 #include "frontend/directives.h"
@@ -53,6 +55,9 @@ inline void macro_section(std::string& out) {
 #define WISP_NAMES_MACRO(id, role, spelling, reader) add_row(out, "macro", #role, std::string("@") + spelling);
     WISP_MACROS(WISP_NAMES_MACRO)
 #undef WISP_NAMES_MACRO
+#define WISP_NAMES_EVENT_VALUE(role, spelling) add_row(out, "macro", #role, std::string("@") + spelling);
+    WISP_EVENT_VALUES(WISP_NAMES_EVENT_VALUE)
+#undef WISP_NAMES_EVENT_VALUE
 }
 
 inline void option_section(std::string& out) {
@@ -149,6 +154,13 @@ inline void window_word_section(std::string& out) {
     add("inspect_pointer", kInspectPointerWord);
 }
 
+// Words inside string arguments: the tray's reserved icon names.
+inline void tray_word_section(std::string& out) {
+#define WISP_NAMES_WORD(role, spelling) add_row(out, "word", #role, spelling);
+    WISP_TRAY_ICON_WORDS(WISP_NAMES_WORD)
+#undef WISP_NAMES_WORD
+}
+
 inline std::string names_tsv() {
     std::string out;
     keyword_section(out);
@@ -163,6 +175,7 @@ inline std::string names_tsv() {
     input_word_section(out);
     call_word_section(out);
     window_word_section(out);
+    tray_word_section(out);
     return out;
 }
 

@@ -20,15 +20,11 @@ struct Outcome {
     ExitReason reason = EXIT_END_OF_SCRIPT;
 };
 
-// Runs `script` on a fresh runner with the given budget and instant waits.
-inline Outcome run(const std::string& script, uint64_t budget) {
+// Runs `script` on `runner` (errors to the console).
+inline Outcome run_on(ScriptRunner& runner, const std::string& script) {
     testing_support::TempFolder folder;
     WString path = folder.write("main.wsp", script);
-    ScriptRunner runner;
-    RunHost& start = *runner.host;
-    start.consoleErrors = true;
-    runner.statementBudget = budget;
-    runner.instantWaits = true;
+    runner.host->consoleErrors = true;
     ScriptImage image;
     image.consoleErrors = true;
     image.builtinLookup = &runner;
@@ -36,10 +32,18 @@ inline Outcome run(const std::string& script, uint64_t budget) {
     bool ready = load_script(image, path) && tokenize_all_lines(image, path) &&
                  !check_block_structure(image, runner) && !build_function_table(image, runner);
     if (ready) run_script(image, runner);
-    Outcome outcome{::testing::internal::GetCapturedStdout(), start.exitReason};
+    Outcome outcome{::testing::internal::GetCapturedStdout(), runner.host->exitReason};
     free_script_image(image);
     EXPECT_TRUE(ready) << outcome.output;
     return outcome;
+}
+
+// Runs `script` on a fresh runner with the given budget and instant waits.
+inline Outcome run(const std::string& script, uint64_t budget) {
+    ScriptRunner runner;
+    runner.statementBudget = budget;
+    runner.instantWaits = true;
+    return run_on(runner, script);
 }
 
 }  // namespace wisp::testing_support

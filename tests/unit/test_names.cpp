@@ -52,7 +52,7 @@ TEST(Names, EverySpellingOnceAndEveryRowWellFormed) {
         }
         EXPECT_TRUE(seen.insert(spelling).second) << "spelled twice: " << row;
     }
-    EXPECT_EQ(seen.size(), 43u + 396u + 96u + 31u + kDirectiveCount + 8u + 2u);
+    EXPECT_EQ(seen.size(), 43u + 396u + 96u + 1u + 31u + kDirectiveCount + 8u + 2u);  // 1: the event values
 #define WISP_KEY_NAME_SPELLING(spelling, role, special, code)                                       \
     {                                                                                                \
         std::string upper = spelling;                                                                \
@@ -62,7 +62,7 @@ TEST(Names, EverySpellingOnceAndEveryRowWellFormed) {
     WISP_KEY_NAMES(WISP_KEY_NAME_SPELLING)
 #undef WISP_KEY_NAME_SPELLING
     EXPECT_EQ(keyNames.size(), 98u);
-    EXPECT_EQ(wordRows, 17u + 22u + 98u + 4u + 7u + 1u + 74u);
+    EXPECT_EQ(wordRows, 17u + 22u + 98u + 4u + 7u + 1u + 74u + 5u);  // 5: the tray icon names
 }
 
 }  // namespace
