@@ -16,6 +16,7 @@
 #include "builtins/table/builtin_list.h"
 #include "builtins/table/macro_list.h"
 #include "builtins/table/option_list.h"
+#include "builtins/win32/foreign/foreign_words.h"
 #include "builtins/win32/registry/registry_words.h"
 #include "builtins/win32/system/system_words.h"
 #include "builtins/win32/keys/key_names.h"
@@ -127,6 +128,22 @@ inline void call_word_section(std::string& out) {
     add_row(out, "word", "call_argument_marker", ascii(kCallArgumentMarker));
 }
 
+// Words inside string arguments: foreign type names, the none word, the convention separator
+// and words, and the structure type names with the packing directive.
+inline void foreign_word_section(std::string& out) {
+#define WISP_NAMES_FOREIGN_TYPE(role, spelling, code, size) add_row(out, "word", #role, spelling);
+    WISP_FOREIGN_TYPES(WISP_NAMES_FOREIGN_TYPE)
+#undef WISP_NAMES_FOREIGN_TYPE
+    add_row(out, "word", "ftype_none", WISP_FOREIGN_NONE_WORD);
+    add_row(out, "word", "ftype_conv_sep", WISP_FOREIGN_CONV_SEPARATOR);
+#define WISP_NAMES_CONVENTION(role, spelling, callerCleans) add_row(out, "word", #role, spelling);
+    WISP_FOREIGN_CONVENTIONS(WISP_NAMES_CONVENTION)
+#undef WISP_NAMES_CONVENTION
+#define WISP_NAMES_STRUCT_TYPE(role, spelling, size, flags) add_row(out, "word", #role, spelling);
+    WISP_STRUCT_TYPES(WISP_NAMES_STRUCT_TYPE)
+#undef WISP_NAMES_STRUCT_TYPE
+}
+
 inline std::string names_tsv() {
     std::string out;
     keyword_section(out);
@@ -140,6 +157,7 @@ inline std::string names_tsv() {
     system_word_section(out);
     input_word_section(out);
     call_word_section(out);
+    foreign_word_section(out);
     return out;
 }
 
