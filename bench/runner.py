@@ -24,7 +24,7 @@ WISP_EXE = BUILD / "win32" / "wisp.exe"
 SMALL_CELL = 50  # a cell is small (startup subtracted) when startup is at least 1/50 of it
 
 # Peers that leave a workload out on purpose, with the reason shown in the table.
-SKIPPED = {("lua", "strcat"): "quadratic append: see strcat_small"}
+SKIPPED = {("lua", "strcat"): "quadratic append: see strcat_small", ("lua", "native1m"): "no foreign calls in plain Lua"}
 
 
 @dataclass

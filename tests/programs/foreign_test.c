@@ -7,6 +7,7 @@
 __declspec(dllexport) int __stdcall Add(int a, int b) { return a + b; }
 __declspec(dllexport) int __cdecl AddC(int a, int b) { return a + b; }
 __declspec(dllexport) int __stdcall Nothing(void) { return 7; }
+__declspec(dllexport) int __stdcall Same(int a) { return a; }
 __declspec(dllexport) void __stdcall Twice(int *value, double *real) { *value *= 2; *real *= 2; }
 __declspec(dllexport) double __stdcall Half(double d) { return d / 2; }
 __declspec(dllexport) float __stdcall Third(float f) { return f / 3; }

@@ -89,7 +89,18 @@ int32_t dll_call(ScriptRunner& runner, Args args, Variant& result) {
         if (!loaded) return call_failed(runner, result, kBadDll);
         module = loaded.get();
     }
-    call.function = find_export(module, args[2]);
+    const bool tableDll = !loaded;
+    if (tableDll && !nested && cache.module == module &&
+        cache.functionKey.is_number() == args[2].is_number() && equal_exact(cache.functionKey, args[2])) {
+        call.function = cache.address;
+    } else {
+        call.function = find_export(module, args[2]);
+        if (tableDll && !nested && call.function) {
+            cache.module = module;
+            cache.functionKey = args[2];
+            cache.address = call.function;
+        }
+    }
     if (!call.function) return call_failed(runner, result, kNoFunction);
 
     for (int32_t i = 0; i < call.paramCount; ++i) store_slot(call.params[i], args[size_t(4 + 2 * i)]);
@@ -119,6 +130,8 @@ int32_t dll_close(ScriptRunner& runner, Args args, Variant& result) {
     HMODULE* entry = runner.slot<ForeignState>().libraries.find(args[0].to_int32());
     result.set_int32(entry ? 1 : 0);
     if (entry) {
+        TypeCache& cache = runner.slot<ForeignState>().typeCache;
+        if (cache.module == *entry) cache.module = nullptr;
         FreeLibrary(*entry);
         *entry = nullptr;
     }

@@ -41,6 +41,10 @@ struct TypeCache {
     CallDescriptor descriptor;
     bool valid = false;
     bool busy = false;  // a call with this descriptor runs
+    // The export last found in a DLL of the table (forgotten when the DLL closes).
+    HMODULE module = nullptr;
+    Variant functionKey;
+    void* address = nullptr;
 };
 
 struct ForeignState : RunnerSlot {
