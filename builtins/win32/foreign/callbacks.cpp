@@ -40,6 +40,7 @@ extern "C" uint32_t __cdecl wisp_callback_dispatch(CallbackRecord* record, const
             else if (slot.code == 7) args[size_t(i)].set_text(reinterpret_cast<const char16_t*>(uintptr_t(slot.value.u32)));
             else args[size_t(i)].set_text(ansi_text(reinterpret_cast<const char*>(uintptr_t(slot.value.u32))));
         } else {
+            slot.passed = slot.value.u32;  // an object the caller lends
             load_slot(slot, args[size_t(i)]);
         }
     }

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "builtins/win32/com/com_value.h"
 #include "builtins/win32/foreign/foreign_words.h"
 #include "platform/win32/win32_raii.h"
 
@@ -131,7 +132,10 @@ void store_slot(CallSlot& slot, const Variant& value) {
         slot.value.u32 = uint32_t(reinterpret_cast<uintptr_t>(slot.buffer.get()));
         break;
     }
-    default: slot.value.u32 = uint32_t(value.to_int64()); break;  // 5, 11, 12, 15
+    case 15:
+        slot.value.u32 = slot.passed = uint32_t(reinterpret_cast<uintptr_t>(dispatch_of(value)));
+        break;
+    default: slot.value.u32 = uint32_t(value.to_int64()); break;  // 5, 11, 12
     }
 }
 
@@ -141,8 +145,18 @@ void load_slot(CallSlot& slot, Variant& value) {
     case 2: value.set_int32(int32_t(int16_t(slot.value.u32 & 0xFFFF))); break;
     case 3: value.set_int32(int32_t(slot.value.u32 & 0xFFFF)); break;
     case 5: value.set_int64(int64_t(slot.value.u32)); break;
-    case 8:
-    case 15: value.set_handle(slot.value.u32); break;
+    case 8: value.set_handle(slot.value.u32); break;
+    case 15: {
+        // A pointer other than the one handed over is the callee's reference, taken over.
+        auto* object = reinterpret_cast<IDispatch*>(uintptr_t(slot.value.u32));
+        if (!object) {
+            value.set_int32(0);
+            break;
+        }
+        set_dispatch(value, object);
+        if (slot.value.u32 != slot.passed) object->Release();
+        break;
+    }
     case 9: value.set_double(double(slot.value.f32)); break;
     case 10: value.set_double(slot.value.f64); break;
     case 13:

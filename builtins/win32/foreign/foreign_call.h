@@ -24,6 +24,7 @@ struct CallSlot {
     bool byReference = false;
     int32_t size = 4;
     std::unique_ptr<uint8_t[]> buffer;  // a text's copy, freed after conversion back
+    uint32_t passed = 0;                // the dispatch pointer handed over (type 15)
 };
 
 struct CallDescriptor {
