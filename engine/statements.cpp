@@ -318,41 +318,34 @@ void collection_loop(ScriptRunner& runner, const TokenLine& line, int32_t index,
     evaluate(runner, line, at, collection);
     expect_end(runner, line, at);
     const BlockShape& shape = block_shape(runner, start, ShapeKind::For);
+    const int32_t column = line[index + 1].column;
+    // The first element, and what the later steps need: an object's enumerator, or the index.
+    Variant first, step;
+    bool any = false;
     if (collection.is(VariantKind::ComVariant)) {
-        // The enumerator goes in `step`, the object in `limit`.
-        const int32_t column = line[index + 1].column;
-        Variant iterator, element;
         *variable = collection;
-        if (!next_collection_element(runner, collection, iterator, element, column)) {
-            variable->set_text(WString());
-            nextLine = shape.endLine + 1;
-            return;
-        }
-        *variable = std::move(element);
-        ControlBlock& block = push_block(runner, BLOCK_FOR, start, shape.endLine);
-        block.collection = true;
-        block.loopVariable = variable;
-        block.variableStore = std::move(pin);
-        block.limit = std::move(collection);
-        block.step = std::move(iterator);
-        block.column = column;
-        return;
+        any = next_collection_element(runner, collection, step, first, column);
+    } else {
+        if (!collection.is_array()) runner.fail(ERR_NOT_AN_OBJECT, column);
+        const int32_t origin[] = {0};
+        Variant* element = array_dimension(collection, 1) >= 1 ? array_element(collection, origin, true) : nullptr;
+        any = element != nullptr;
+        if (any) first = *element;
+        step.set_int32(0);
     }
-    if (!collection.is_array()) runner.fail(ERR_NOT_AN_OBJECT, line[index + 1].column);
-    const int32_t first[] = {0};
-    Variant* element = array_dimension(collection, 1) >= 1 ? array_element(collection, first, true) : nullptr;
-    if (!element) {
+    if (!any) {
         variable->set_text(WString());
         nextLine = shape.endLine + 1;
         return;
     }
-    *variable = *element;
+    *variable = std::move(first);
     ControlBlock& block = push_block(runner, BLOCK_FOR, start, shape.endLine);
     block.collection = true;
     block.loopVariable = variable;
     block.variableStore = std::move(pin);
     block.limit = std::move(collection);
-    block.step.set_int32(0);
+    block.step = std::move(step);
+    block.column = column;
 }
 
 void for_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine) {

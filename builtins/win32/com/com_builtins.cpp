@@ -9,6 +9,21 @@ void install_object_members();
 
 namespace {
 
+// The object's dispatch interface as the result (taking over `unknown`), or the error value.
+void object_result(ScriptRunner& runner, HRESULT hr, IUnknown* unknown, Variant& result) {
+    IDispatch* dispatch = nullptr;
+    if (SUCCEEDED(hr) && unknown) {
+        hr = unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch));
+        unknown->Release();
+    }
+    if (FAILED(hr) || !dispatch) {
+        set_call_error(runner, FAILED(hr) ? int32_t(hr) : 1);
+        return;
+    }
+    set_dispatch(result, dispatch);
+    dispatch->Release();
+}
+
 int32_t com_create(ScriptRunner& runner, Args args, Variant& result) {
     result.set_int32(0);
     ensure_com();
@@ -24,25 +39,15 @@ int32_t com_create(ScriptRunner& runner, Args args, Variant& result) {
     if (SUCCEEDED(hr))
         hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
                               reinterpret_cast<void**>(&unknown));
-    IDispatch* dispatch = nullptr;
-    if (SUCCEEDED(hr)) {
-        hr = unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch));
-        unknown->Release();
-    }
-    if (FAILED(hr) || !dispatch) {
-        set_call_error(runner, FAILED(hr) ? int32_t(hr) : 1);
-        return kBuiltinDone;
-    }
-    set_dispatch(result, dispatch);
-    dispatch->Release();
+    object_result(runner, hr, unknown, result);
     return kBuiltinDone;
 }
 
 int32_t com_get(ScriptRunner& runner, Args args, Variant& result) {
     result.set_text(WString());
     ensure_com();
-    IDispatch* dispatch = nullptr;
     HRESULT hr = E_INVALIDARG;
+    IUnknown* unknown = nullptr;
     const WString& name = args[0].text();
     if (!name.empty()) {
         IBindCtx* context = nullptr;
@@ -50,25 +55,15 @@ int32_t com_get(ScriptRunner& runner, Args args, Variant& result) {
         IMoniker* moniker = nullptr;
         ULONG eaten = 0;
         if (SUCCEEDED(hr)) hr = MkParseDisplayName(context, win32::wide(name), &eaten, &moniker);
-        if (SUCCEEDED(hr)) hr = moniker->BindToObject(context, nullptr, IID_IDispatch, reinterpret_cast<void**>(&dispatch));
+        if (SUCCEEDED(hr)) hr = moniker->BindToObject(context, nullptr, IID_IUnknown, reinterpret_cast<void**>(&unknown));
         if (moniker) moniker->Release();
         if (context) context->Release();
     } else if (argument_given(args, 1)) {
         CLSID clsid;
         hr = CLSIDFromProgID(win32::wide(args[1].text()), &clsid);
-        IUnknown* unknown = nullptr;
         if (SUCCEEDED(hr)) hr = GetActiveObject(clsid, nullptr, &unknown);
-        if (SUCCEEDED(hr)) {
-            hr = unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch));
-            unknown->Release();
-        }
     }
-    if (FAILED(hr) || !dispatch) {
-        set_call_error(runner, FAILED(hr) ? int32_t(hr) : 1);
-        return kBuiltinDone;
-    }
-    set_dispatch(result, dispatch);
-    dispatch->Release();
+    object_result(runner, hr, unknown, result);
     return kBuiltinDone;
 }
 
