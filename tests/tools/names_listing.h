@@ -17,6 +17,7 @@
 #include "builtins/table/macro_list.h"
 #include "builtins/table/option_list.h"
 #include "builtins/win32/foreign/foreign_words.h"
+#include "builtins/win32/plugins/plugin_words.h"
 #include "builtins/win32/registry/registry_words.h"
 #include "builtins/win32/system/system_words.h"
 #include "builtins/win32/keys/key_names.h"
@@ -144,6 +145,12 @@ inline void foreign_word_section(std::string& out) {
 #undef WISP_NAMES_STRUCT_TYPE
 }
 
+// Export names a plug-in library offers.
+inline void plugin_word_section(std::string& out) {
+    add_row(out, "word", "plugin_export_init", WISP_PLUGIN_EXPORT_INIT);
+    add_row(out, "word", "plugin_export_release", WISP_PLUGIN_EXPORT_RELEASE);
+}
+
 inline std::string names_tsv() {
     std::string out;
     keyword_section(out);
@@ -158,6 +165,7 @@ inline std::string names_tsv() {
     input_word_section(out);
     call_word_section(out);
     foreign_word_section(out);
+    plugin_word_section(out);
     return out;
 }
 

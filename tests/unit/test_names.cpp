@@ -63,8 +63,8 @@ TEST(Names, EverySpellingOnceAndEveryRowWellFormed) {
 #undef WISP_KEY_NAME_SPELLING
     EXPECT_EQ(keyNames.size(), 98u);
     // ... the call marker; the foreign words: 30 type names, none, the separator, 3 conventions,
-    // 30 structure types.
-    EXPECT_EQ(wordRows, 17u + 22u + 98u + 4u + 7u + 1u + 30u + 1u + 1u + 3u + 30u);
+    // 30 structure types; the 2 plug-in export names.
+    EXPECT_EQ(wordRows, 17u + 22u + 98u + 4u + 7u + 1u + 30u + 1u + 1u + 3u + 30u + 2u);
 }
 
 }  // namespace
