@@ -25,8 +25,6 @@ extern "C" uint32_t __cdecl wisp_callback_dispatch(CallbackRecord* record, const
         runner.report_runtime_error(ERR_FOREIGN_CALL_SETUP, runner.builtinColumn, u"a freed callback was called");
         return 0;
     }
-    const UserFunction* function = runner.find_function(record->functionName);
-    if (!function) return 0;
     CallDescriptor& descriptor = record->descriptor;
     std::vector<Variant> args(size_t(descriptor.paramCount));
     for (int32_t i = 0; i < descriptor.paramCount; ++i) {
@@ -45,18 +43,11 @@ extern "C" uint32_t __cdecl wisp_callback_dispatch(CallbackRecord* record, const
         }
     }
     const bool wasInside = runner.inDirectCallback;
-    const int32_t savedLine = runner.currentLine;
-    const int32_t savedColumn = runner.builtinColumn;
     runner.inDirectCallback = true;
     Variant value;
-    try {
-        invoke_function(runner, *function, args, value);
-    } catch (const ScriptAbort&) {
-        value.set_int32(0);
-    }
+    bool returned = false;
+    call_script_function_by_name(runner, record->functionName, args, 0, value, returned, true);
     runner.inDirectCallback = wasInside;
-    runner.currentLine = savedLine;
-    runner.builtinColumn = savedColumn;
     return uint32_t(value.to_int64());
 }
 
