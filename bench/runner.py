@@ -25,6 +25,7 @@ SMALL_CELL = 50  # a cell is small (startup subtracted) when startup is at least
 
 # Peers that leave a workload out on purpose, with the reason shown in the table.
 SKIPPED = {("lua", name): "quadratic append: see strcat_small" for name in ("strcat", "strcat_natural", "strcat_natural2x")}
+SKIPPED[("lua", "native1m")] = "no foreign calls in plain Lua"
 
 
 @dataclass

@@ -48,4 +48,10 @@ constexpr std::u16string_view kCallArgumentMarker = u"CallArgs";
 bool call_script_function_by_name(ScriptRunner& runner, const WString& upperName, std::span<const Variant> values,
                                   size_t first, Variant& result, bool& returned, bool saveState);
 
+// Serves calls of names that are no script function (the plug-ins): true when it ran one,
+// false when nobody offers the name (error 133 follows); it raises its own fatal errors.
+using UnknownFunctionHandler = bool (*)(ScriptRunner& runner, const WString& name, std::span<Variant> args,
+                                        Variant& result, int32_t column);
+void install_unknown_function_handler(UnknownFunctionHandler handler);
+
 }  // namespace wisp

@@ -6,6 +6,7 @@
 // to push it, apply the top one first, close a parenthesis, finish or fail. The table is
 // derived at compile time from one rule row per operator (precedence, shape, grouping).
 #include "engine/expression.h"
+#include "engine/object_members.h"
 
 #include <cstdlib>
 #include <new>
@@ -176,11 +177,16 @@ void Evaluator::operand(const Token& t) {
             if (!macro_evaluate(runner_, t.text, values_.push())) runner_.fail(ERR_UNKNOWN_MACRO, t.column);
             ++index_;
             break;
-        default:  // TK_MEMBER
-            // No automation objects exist in this build yet: a member after a value is a
-            // member of a non-object, and no with-block can be active.
+        default: {  // TK_MEMBER
+            // Members of objects in variables are read with the variable: one left after a
+            // variable belongs to a value that is no object. Others use the with-object.
             if (lastWasVariable_) runner_.fail(ERR_NOT_AN_OBJECT, t.column);
-            runner_.fail(ERR_MEMBER_OUTSIDE_WITH, t.column);
+            if (!runner_.withObject.is(VariantKind::ComVariant)) runner_.fail(ERR_MEMBER_OUTSIDE_WITH, t.column);
+            Variant& v = values_.push();
+            v = runner_.withObject;
+            read_members(runner_, line_, index_, v);
+            break;
+        }
     }
     lastWasOperand_ = true;
     lastWasVariable_ = variable;

@@ -67,6 +67,7 @@ struct ControlBlock {
     Variant limit;
     Variant step;
     bool collection = false;  // a collection loop: `limit` holds the array, `step` the index
+    int32_t column = -1;      // of a loop over an object: the collection's, for errors of later steps
 };
 
 struct ScriptTimer {

@@ -10,6 +10,7 @@
 #include "engine/calls.h"
 #include "engine/declarations.h"
 #include "engine/expression.h"
+#include "engine/object_members.h"
 #include "engine/operators.h"
 #include "engine/script_runner.h"
 #include "engine/variable_access.h"
@@ -129,7 +130,7 @@ OperatorId assignment_operator_checked(ScriptRunner& runner, const TokenLine& li
 // The variable or element target of an assignment, then its operator (`index` moves past it).
 inline OperatorId assignment_operator(ScriptRunner& runner, const TokenLine& line, int32_t& index,
                                       const Variant* current) {
-    if (line[index].kind == TK_EQUAL && !(current && current->is(VariantKind::ComVariant))) {
+    if (line[index].kind == TK_EQUAL) {
         ++index;
         return OP_END;
     }
@@ -138,10 +139,7 @@ inline OperatorId assignment_operator(ScriptRunner& runner, const TokenLine& lin
 
 OperatorId assignment_operator_checked(ScriptRunner& runner, const TokenLine& line, int32_t& index,
                                        const Variant* current) {
-    if (line[index].kind == TK_MEMBER || (current && current->is(VariantKind::ComVariant))) {
-        if (!current || !current->is(VariantKind::ComVariant)) runner.fail(ERR_NOT_AN_OBJECT, line[index].column);
-        runner.fail(ERR_NOT_AVAILABLE, line[index].column);  // automation objects arrive with COM
-    }
+    if (line[index].kind == TK_MEMBER) runner.fail(ERR_NOT_AN_OBJECT, line[index].column);
     const Token& sign = line[index];
     OperatorId op = compound_operator(sign.kind);
     if (sign.kind != TK_EQUAL && op == OP_END) runner.fail(ERR_ASSIGNMENT_EXPECTED, sign.column);
@@ -196,6 +194,10 @@ void assignment(ScriptRunner& runner, const TokenLine& line) {
     if (target && (flags & VAR_CONST)) runner.fail(ERR_ASSIGN_TO_CONSTANT, name.column);
     if (line[1].kind == TK_OPEN_BRACKET) {
         element_assignment(runner, line, target);
+        return;
+    }
+    if (target && target->is(VariantKind::ComVariant) && line[1].kind == TK_MEMBER) {
+        member_statement(runner, line, 1, *target);
         return;
     }
     int32_t index = 1;
@@ -343,22 +345,34 @@ void collection_loop(ScriptRunner& runner, const TokenLine& line, int32_t index,
     evaluate(runner, line, at, collection);
     expect_end(runner, line, at);
     const BlockShape& shape = block_shape(runner, start, ShapeKind::For);
-    if (collection.is(VariantKind::ComVariant)) runner.fail(ERR_NOT_AVAILABLE, line[index + 1].column);
-    if (!collection.is_array()) runner.fail(ERR_NOT_AN_OBJECT, line[index + 1].column);
-    const int32_t first[] = {0};
-    Variant* element = array_dimension(collection, 1) >= 1 ? array_element(collection, first, true) : nullptr;
-    if (!element) {
+    const int32_t column = line[index + 1].column;
+    // The first element, and what the later steps need: an object's enumerator, or the index.
+    Variant first, step;
+    bool any = false;
+    if (collection.is(VariantKind::ComVariant)) {
+        *variable = collection;
+        any = next_collection_element(runner, collection, step, first, column);
+    } else {
+        if (!collection.is_array()) runner.fail(ERR_NOT_AN_OBJECT, column);
+        const int32_t origin[] = {0};
+        Variant* element = array_dimension(collection, 1) >= 1 ? array_element(collection, origin, true) : nullptr;
+        any = element != nullptr;
+        if (any) first = *element;
+        step.set_int32(0);
+    }
+    if (!any) {
         variable->set_text(WString());
         nextLine = shape.endLine + 1;
         return;
     }
-    *variable = *element;
+    *variable = std::move(first);
     ControlBlock& block = push_block(runner, BLOCK_FOR, start, shape.endLine);
     block.collection = true;
     block.loopVariable = variable;
     block.variableStore = std::move(pin);
     block.limit = std::move(collection);
-    block.step.set_int32(0);
+    block.step = std::move(step);
+    block.column = column;
 }
 
 void for_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine) {
@@ -402,7 +416,11 @@ void for_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLin
 void next_statement(ScriptRunner& runner, int32_t& nextLine) {
     ControlBlock& block = top_block(runner, ERR_NEXT_UNMATCHED);
     bool again;
-    if (block.collection) {
+    if (block.collection && block.limit.is(VariantKind::ComVariant)) {
+        Variant element;
+        again = next_collection_element(runner, block.limit, block.step, element, block.column);
+        if (again) *block.loopVariable = std::move(element);
+    } else if (block.collection) {
         int32_t position = block.step.int32_payload();
         again = position < array_dimension(block.limit, 1) - 1;
         if (again) {
@@ -679,7 +697,8 @@ void execute_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nex
         }
         case TK_MEMBER:
             if (!runner.withObject.is(VariantKind::ComVariant)) runner.fail(ERR_MEMBER_OUTSIDE_WITH, first.column);
-            runner.fail(ERR_NOT_AVAILABLE, first.column);  // automation objects arrive with COM
+            member_statement(runner, line, 0, runner.withObject);
+            break;
         case TK_END: break;
         default: runner.fail(ERR_ILLEGAL_TEXT, first.column);
     }

@@ -98,22 +98,29 @@ void reference_argument(ScriptRunner& runner, const TokenLine& line, int32_t& in
     argument.set_reference(target);
 }
 
+UnknownFunctionHandler g_unknownFunctions = nullptr;
+
 // A name that is no script function: its arguments are evaluated, then the plug-ins are asked.
-void call_unknown(ScriptRunner& runner, const TokenLine& line, int32_t& index) {
+void call_unknown(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& result) {
     ArgumentList args(runner);
     int32_t close = 0;
     evaluate_arguments(runner, line, index, args, close);
-    runner.fail(ERR_UNKNOWN_FUNCTION, line[index].column);
+    const Token& name = line[index];
+    if (!g_unknownFunctions || !g_unknownFunctions(runner, name.text, args.span(), result, name.column))
+        runner.fail(ERR_UNKNOWN_FUNCTION, name.column);
+    index = close + 1;
 }
 
 }  // namespace
+
+void install_unknown_function_handler(UnknownFunctionHandler handler) { g_unknownFunctions = handler; }
 
 void call_function(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& result) {
     const Token& name = line[index];
     int32_t close = -1;
     const UserFunction* found = called_function(runner, line, index, close);
     if (!found) {
-        call_unknown(runner, line, index);
+        call_unknown(runner, line, index, result);
         return;
     }
     const UserFunction& function = *found;

@@ -3,6 +3,7 @@
 
 #include "engine/arrays.h"
 #include "engine/expression.h"
+#include "engine/object_members.h"
 #include "errors/error_codes.h"
 
 namespace wisp {
@@ -17,6 +18,10 @@ void read_variable(ScriptRunner& runner, const TokenLine& line, int32_t& index, 
         v = select_element(runner, line, index, *v, false);
     }
     out.assign(*v);
+    if (out.is(VariantKind::ComVariant) && line[index].kind == TK_MEMBER) {
+        read_members(runner, line, index, out);
+        return;
+    }
     expand_read_text(runner, out);
 }
 

@@ -17,6 +17,8 @@
 #include "builtins/table/event_values.h"
 #include "builtins/table/macro_list.h"
 #include "builtins/table/option_list.h"
+#include "builtins/win32/foreign/foreign_words.h"
+#include "builtins/win32/plugins/plugin_words.h"
 #include "builtins/win32/registry/registry_words.h"
 #include "builtins/win32/system/system_words.h"
 #include "builtins/win32/keys/key_names.h"
@@ -161,6 +163,28 @@ inline void tray_word_section(std::string& out) {
 #undef WISP_NAMES_WORD
 }
 
+// Words inside string arguments: foreign type names, the none word, the convention separator
+// and words, and the structure type names with the packing directive.
+inline void foreign_word_section(std::string& out) {
+#define WISP_NAMES_FOREIGN_TYPE(role, spelling, code, size) add_row(out, "word", #role, spelling);
+    WISP_FOREIGN_TYPES(WISP_NAMES_FOREIGN_TYPE)
+#undef WISP_NAMES_FOREIGN_TYPE
+    add_row(out, "word", "ftype_none", WISP_FOREIGN_NONE_WORD);
+    add_row(out, "word", "ftype_conv_sep", WISP_FOREIGN_CONV_SEPARATOR);
+#define WISP_NAMES_CONVENTION(role, spelling, callerCleans) add_row(out, "word", #role, spelling);
+    WISP_FOREIGN_CONVENTIONS(WISP_NAMES_CONVENTION)
+#undef WISP_NAMES_CONVENTION
+#define WISP_NAMES_STRUCT_TYPE(role, spelling, size, flags) add_row(out, "word", #role, spelling);
+    WISP_STRUCT_TYPES(WISP_NAMES_STRUCT_TYPE)
+#undef WISP_NAMES_STRUCT_TYPE
+}
+
+// Export names a plug-in library offers.
+inline void plugin_word_section(std::string& out) {
+    add_row(out, "word", "plugin_export_init", WISP_PLUGIN_EXPORT_INIT);
+    add_row(out, "word", "plugin_export_release", WISP_PLUGIN_EXPORT_RELEASE);
+}
+
 inline std::string names_tsv() {
     std::string out;
     keyword_section(out);
@@ -176,6 +200,8 @@ inline std::string names_tsv() {
     call_word_section(out);
     window_word_section(out);
     tray_word_section(out);
+    foreign_word_section(out);
+    plugin_word_section(out);
     return out;
 }
 

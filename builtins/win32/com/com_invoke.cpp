@@ -1,0 +1,123 @@
+// Member calls and collection loops on automation objects: the operations the engine uses.
+#include <vector>
+
+#include "builtins/api.h"
+#include "builtins/win32/com/com_value.h"
+#include "engine/object_members.h"
+#include "platform/win32/win32_raii.h"
+
+namespace wisp {
+
+namespace {
+
+// Failures set the error value to the code and fail the member (fatal in the engine).
+bool failed(ScriptRunner& runner, HRESULT code) {
+    set_call_error(runner, int32_t(code));
+    return false;
+}
+
+// Clears the VARIANTs of a call's arguments.
+struct OleArguments {
+    std::vector<VARIANT> values;
+    explicit OleArguments(size_t n) : values(n) {
+        for (VARIANT& v : values) VariantInit(&v);
+    }
+    ~OleArguments() {
+        for (VARIANT& v : values) VariantClear(&v);
+    }
+};
+
+bool com_invoke(ScriptRunner& runner, MemberAction action, const Variant& object, const WString& name,
+                std::span<Variant> args, Variant& result) {
+    IDispatch* dispatch = dispatch_of(object);
+    if (!dispatch) return failed(runner, unknown_of(object) ? 4 : 2);
+    DISPID id = DISPID_VALUE;
+    if (!name.empty()) {
+        LPOLESTR text = const_cast<LPOLESTR>(win32::wide(name));
+        if (HRESULT hr = dispatch->GetIDsOfNames(IID_NULL, &text, 1, LOCALE_USER_DEFAULT, &id); FAILED(hr))
+            return failed(runner, hr);
+    }
+    // Arguments go in reverse order.
+    OleArguments ole(args.size());
+    for (size_t i = 0; i < args.size(); ++i)
+        if (!variant_to_ole(args[i], ole.values[args.size() - 1 - i])) return failed(runner, 5);
+    DISPID putId = DISPID_PROPERTYPUT;
+    DISPPARAMS params{ole.values.data(), nullptr, UINT(args.size()), 0};
+    WORD flags = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
+    if (action != MemberAction::Get) {
+        params.rgdispidNamedArgs = &putId;
+        params.cNamedArgs = 1;
+        flags = action == MemberAction::PutReference ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT;
+    }
+    VARIANT out;
+    VariantInit(&out);
+    EXCEPINFO exception{};
+    HRESULT hr = dispatch->Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, flags, &params, &out, &exception, nullptr);
+    if (hr == DISP_E_MEMBERNOTFOUND && action != MemberAction::Get) {
+        flags = flags == DISPATCH_PROPERTYPUT ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT;
+        hr = dispatch->Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, flags, &params, &out, &exception, nullptr);
+    }
+    if (hr == DISP_E_EXCEPTION) {
+        hr = exception.scode ? exception.scode : HRESULT(exception.wCode);
+        SysFreeString(exception.bstrSource);
+        SysFreeString(exception.bstrDescription);
+        SysFreeString(exception.bstrHelpFile);
+    }
+    if (FAILED(hr)) {
+        VariantClear(&out);
+        return failed(runner, hr);
+    }
+    ole_to_variant(out, result);
+    VariantClear(&out);
+    // By-reference arguments take what the member left in them.
+    for (size_t i = 0; i < args.size(); ++i)
+        if (Variant* target = args[i].reference()) ole_to_variant(ole.values[args.size() - 1 - i], *target);
+    return true;
+}
+
+int32_t com_enumerate(ScriptRunner& runner, const Variant& collection, Variant& iterator, Variant& element) {
+    if (!unknown_of(iterator)) {
+        Variant enumerable;
+        IDispatch* dispatch = dispatch_of(collection);
+        if (!dispatch) return failed(runner, 1) ? 0 : -1;
+        DISPPARAMS none{};
+        VARIANT out;
+        VariantInit(&out);
+        HRESULT hr = dispatch->Invoke(DISPID_NEWENUM, IID_NULL, LOCALE_SYSTEM_DEFAULT,
+                                      DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none, &out, nullptr, nullptr);
+        IUnknown* unknown = SUCCEEDED(hr) && (out.vt == VT_UNKNOWN || out.vt == VT_DISPATCH) ? out.punkVal : nullptr;
+        IEnumVARIANT* enumerator = nullptr;
+        if (!unknown || FAILED(unknown->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&enumerator)))) {
+            VariantClear(&out);
+            return failed(runner, FAILED(hr) ? hr : E_NOINTERFACE) ? 0 : -1;
+        }
+        VariantClear(&out);
+        enumerator->Reset();
+        VARIANT holder;
+        holder.vt = VT_UNKNOWN;
+        holder.punkVal = enumerator;  // the holder's copy adds the reference kept
+        set_ole_copy(iterator, holder);
+        enumerator->Release();
+    }
+    IEnumVARIANT* enumerator = nullptr;
+    if (FAILED(unknown_of(iterator)->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&enumerator)))) return -1;
+    VARIANT item;
+    VariantInit(&item);
+    ULONG fetched = 0;
+    HRESULT hr = enumerator->Next(1, &item, &fetched);
+    enumerator->Release();
+    if (hr != S_OK || fetched != 1) {
+        VariantClear(&item);
+        iterator.set_int32(0);
+        return 0;
+    }
+    ole_to_variant(item, element);
+    VariantClear(&item);
+    return 1;
+}
+
+}  // namespace
+
+void install_object_members() { install_object_ops(ObjectOps{&com_invoke, &com_enumerate}); }
+
+}  // namespace wisp

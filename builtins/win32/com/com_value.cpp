@@ -1,0 +1,249 @@
+// ComVariant records and the Variant <-> VARIANT conversions.
+#include "builtins/win32/com/com_value.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/win32/win32_raii.h"
+#include "values/array_block.h"
+
+namespace wisp {
+
+namespace {
+
+VARIANT* new_record() {
+    auto* v = new VARIANT;
+    VariantInit(v);
+    return v;
+}
+
+void* copy_record(const void* record) {
+    VARIANT* copy = new_record();
+    if (FAILED(VariantCopy(copy, const_cast<VARIANT*>(static_cast<const VARIANT*>(record))))) {
+        delete copy;
+        return nullptr;
+    }
+    return copy;
+}
+
+void release_record(void* record) {
+    auto* v = static_cast<VARIANT*>(record);
+    VariantClear(v);
+    delete v;
+}
+
+const VARIANT* record_of(const Variant& value) {
+    return value.is(VariantKind::ComVariant) ? static_cast<const VARIANT*>(value.foreign()) : nullptr;
+}
+
+// A SAFEARRAY of VARIANTs with the Array's sizes (lower bounds 0), elements in array order.
+bool array_to_ole(const Variant& value, VARIANT& out) {
+    ArrayBlock* block = value.array();
+    const int32_t dims = block->dimension_count();
+    std::vector<SAFEARRAYBOUND> bounds(static_cast<size_t>(dims));
+    // SAFEARRAY's first bound is its rightmost (fastest-varying) index.
+    for (int32_t d = 0; d < dims; ++d) bounds[size_t(dims - 1 - d)] = {ULONG(block->size(d)), 0};
+    SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, UINT(dims), bounds.data());
+    if (!array) return false;
+    VARIANT* data = nullptr;
+    SafeArrayAccessData(array, reinterpret_cast<void**>(&data));
+    bool ok = true;
+    for (int32_t i = 0; ok && i < block->total(); ++i) {
+        if (block->is_created(i)) ok = variant_to_ole(block->element(i), data[i]);
+        else data[i].vt = VT_BSTR, data[i].bstrVal = SysAllocString(L"");
+    }
+    SafeArrayUnaccessData(array);
+    if (!ok) {
+        SafeArrayDestroy(array);
+        return false;
+    }
+    out.vt = VT_ARRAY | VT_VARIANT;
+    out.parray = array;
+    return true;
+}
+
+void array_to_variant(SAFEARRAY* array, VARTYPE type, Variant& out) {
+    const int32_t dims = int32_t(SafeArrayGetDim(array));
+    std::vector<int32_t> sizes(static_cast<size_t>(dims));
+    for (int32_t d = 0; d < dims; ++d) {
+        LONG low = 0, high = -1;
+        SafeArrayGetLBound(array, UINT(dims - d), &low);
+        SafeArrayGetUBound(array, UINT(dims - d), &high);
+        sizes[size_t(d)] = int32_t(high - low + 1);
+    }
+    if (dims == 0 || check_array_sizes(sizes) != ArrayStatus::Ok) {
+        out.set_text(WString());
+        return;
+    }
+    out.set_array(ArrayBlock::create(sizes));
+    ArrayBlock& block = *out.array();
+    void* data = nullptr;
+    if (FAILED(SafeArrayAccessData(array, &data))) return;
+    const UINT elementSize = SafeArrayGetElemsize(array);
+    for (int32_t i = 0; i < block.total(); ++i) {
+        VARIANT element;
+        VariantInit(&element);
+        const void* at = static_cast<const uint8_t*>(data) + size_t(i) * elementSize;
+        if (type == VT_VARIANT) {
+            ole_to_variant(*static_cast<const VARIANT*>(at), block.element(i));
+            continue;
+        }
+        element.vt = type;
+        std::memcpy(&element.bVal, at, elementSize <= 8 ? elementSize : 8);
+        ole_to_variant(element, block.element(i));
+    }
+    SafeArrayUnaccessData(array);
+}
+
+}  // namespace
+
+void install_com_kind() { install_foreign_kind(VariantKind::ComVariant, ForeignKindOps{&copy_record, &release_record, nullptr}); }
+
+void ensure_com() {
+    static bool initialised = false;
+    if (!initialised) initialised = SUCCEEDED(CoInitialize(nullptr)) || true;
+}
+
+IUnknown* unknown_of(const Variant& value) {
+    const VARIANT* v = record_of(value);
+    if (!v) return nullptr;
+    if (v->vt == VT_DISPATCH) return v->pdispVal;
+    if (v->vt == VT_UNKNOWN) return v->punkVal;
+    return nullptr;
+}
+
+IDispatch* dispatch_of(const Variant& value) {
+    const VARIANT* v = record_of(value);
+    return v && v->vt == VT_DISPATCH ? v->pdispVal : nullptr;
+}
+
+void set_dispatch(Variant& value, IDispatch* object) {
+    VARIANT* v = new_record();
+    v->vt = VT_DISPATCH;
+    v->pdispVal = object;
+    if (object) object->AddRef();
+    value.set_foreign(VariantKind::ComVariant, v);
+}
+
+void set_ole_copy(Variant& value, const VARIANT& source) {
+    value.set_foreign(VariantKind::ComVariant, copy_record(&source));
+}
+
+bool variant_to_ole(const Variant& value, VARIANT& out) {
+    switch (value.kind()) {
+    case VariantKind::Keyword:
+        out.vt = VT_ERROR;
+        out.scode = DISP_E_PARAMNOTFOUND;
+        return true;
+    case VariantKind::Int32:
+        out.vt = VT_I4;
+        out.lVal = value.int32_payload();
+        return true;
+    case VariantKind::Int64:
+    case VariantKind::Double:
+        out.vt = VT_R8;
+        out.dblVal = value.to_double();
+        return true;
+    case VariantKind::String:
+        out.vt = VT_BSTR;
+        out.bstrVal = SysAllocStringLen(win32::wide(value.text()), UINT(value.text().length()));
+        return out.bstrVal != nullptr;
+    case VariantKind::Bool:
+        out.vt = VT_BOOL;
+        out.boolVal = value.to_bool() ? VARIANT_TRUE : VARIANT_FALSE;
+        return true;
+    case VariantKind::Array: return array_to_ole(value, out);
+    case VariantKind::Reference: return value.reference() && variant_to_ole(*value.reference(), out);
+    case VariantKind::ComVariant: {
+        const VARIANT* v = record_of(value);
+        return v && SUCCEEDED(VariantCopy(&out, const_cast<VARIANT*>(v)));
+    }
+    case VariantKind::Binary: {
+        const uint32_t n = value.byte_length();
+        SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, n);
+        if (!array) return false;
+        void* data = nullptr;
+        SafeArrayAccessData(array, &data);
+        if (n) std::memcpy(data, value.binary()->bytes(), n);
+        SafeArrayUnaccessData(array);
+        out.vt = VT_ARRAY | VT_UI1;
+        out.parray = array;
+        return true;
+    }
+    default: return false;  // Handle, Structure
+    }
+}
+
+void ole_to_variant(const VARIANT& source, Variant& out) {
+    const VARIANT* v = &source;
+    while (v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal) v = v->pvarVal;
+    const bool byRef = (v->vt & VT_BYREF) != 0;
+    const VARTYPE type = VARTYPE(v->vt & ~VT_BYREF);
+    if (type & VT_ARRAY) {
+        SAFEARRAY* array = byRef ? (v->pparray ? *v->pparray : nullptr) : v->parray;
+        if (array) array_to_variant(array, VARTYPE(type & ~VT_ARRAY), out);
+        else out.set_text(WString());
+        return;
+    }
+    // The value itself, for by-reference forms read through the pointer.
+    auto get = [&](auto direct, auto* pointer) { return byRef ? (pointer ? *pointer : decltype(direct)()) : direct; };
+    switch (type) {
+    case VT_EMPTY:
+    case VT_NULL: out.set_text(WString()); break;
+    case VT_I1: out.set_int32(get(v->cVal, v->pcVal)); break;
+    case VT_UI1: out.set_int32(get(v->bVal, v->pbVal)); break;
+    case VT_I2: out.set_int32(get(v->iVal, v->piVal)); break;
+    case VT_UI2: out.set_int32(get(v->uiVal, v->puiVal)); break;
+    case VT_I4: out.set_int32(get(v->lVal, v->plVal)); break;
+    case VT_INT: out.set_int32(get(v->intVal, v->pintVal)); break;
+    case VT_UI4: out.set_int32(int32_t(get(v->ulVal, v->pulVal))); break;
+    case VT_UINT: out.set_int32(int32_t(get(v->uintVal, v->puintVal))); break;
+    case VT_I8: out.set_int64(get(v->llVal, v->pllVal)); break;
+    case VT_UI8: out.set_int64(int64_t(get(v->ullVal, v->pullVal))); break;
+    case VT_R4: out.set_double(get(v->fltVal, v->pfltVal)); break;
+    case VT_R8: out.set_double(get(v->dblVal, v->pdblVal)); break;
+    case VT_CY: out.set_double(double(get(v->cyVal, v->pcyVal).int64) / 10000.0); break;
+    case VT_DECIMAL: {
+        double d = 0;
+        VarR8FromDec(const_cast<DECIMAL*>(byRef ? v->pdecVal : &v->decVal), &d);
+        out.set_double(d);
+        break;
+    }
+    case VT_DATE: {
+        SYSTEMTIME t{};
+        VariantTimeToSystemTime(get(v->date, v->pdate), &t);
+        char text[32];
+        std::snprintf(text, sizeof text, "%04u%02u%02u%02u%02u%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                      t.wSecond);
+        char16_t wide[32] = {};
+        for (int i = 0; text[i]; ++i) wide[i] = char16_t(text[i]);
+        out.set_text(wide);
+        break;
+    }
+    case VT_BSTR: {
+        BSTR b = get(v->bstrVal, v->pbstrVal);
+        out.set_text(b ? WString(reinterpret_cast<const char16_t*>(b), int32_t(SysStringLen(b))) : WString());
+        break;
+    }
+    case VT_BOOL: out.set_bool(get(v->boolVal, v->pboolVal) != VARIANT_FALSE); break;
+    case VT_DISPATCH: {
+        IDispatch* object = get(v->pdispVal, v->ppdispVal);
+        VARIANT plain;
+        plain.vt = VT_DISPATCH;
+        plain.pdispVal = object;
+        set_ole_copy(out, plain);
+        break;
+    }
+    case VT_UNKNOWN: {
+        VARIANT plain;
+        plain.vt = VT_UNKNOWN;
+        plain.punkVal = get(v->punkVal, v->ppunkVal);
+        set_ole_copy(out, plain);
+        break;
+    }
+    default: set_ole_copy(out, *v); break;
+    }
+}
+
+}  // namespace wisp

@@ -1,0 +1,39 @@
+// Members of automation objects in expressions and statements: the engine's side, served by
+// the operations the automation family installs (the engine stays free of COM).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "engine/script_runner.h"
+#include "frontend/token.h"
+#include "values/variant.h"
+
+namespace wisp {
+
+enum class MemberAction { Get, Put, PutReference };
+
+struct ObjectOps {
+    // A method call or property read (Get) or write; false after a failure (error value set).
+    bool (*invoke)(ScriptRunner& runner, MemberAction action, const Variant& object, const WString& name,
+                   std::span<Variant> args, Variant& result);
+    // One step of a loop over a collection: 1 with `element` set, 0 at the end (the iterator
+    // becomes Int32 0), -1 on failure. An empty `iterator` starts the loop.
+    int32_t (*enumerate)(ScriptRunner& runner, const Variant& collection, Variant& iterator, Variant& element);
+};
+void install_object_ops(const ObjectOps& ops);
+
+// Applies the members from `index` (TK_MEMBER tokens, each with an optional argument list)
+// to the object in `value`, which ends holding the last result. Fatal error 170 on failure,
+// 169 for a member of a value that is no object.
+void read_members(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& value);
+
+// A statement of members of `object` from `index`: a call, or an assignment to the last one.
+void member_statement(ScriptRunner& runner, const TokenLine& line, int32_t index, Variant object);
+
+// One step of a loop over an object's collection (see ObjectOps::enumerate); fatal error 170
+// on failure.
+bool next_collection_element(ScriptRunner& runner, const Variant& collection, Variant& iterator, Variant& element,
+                             int32_t column);
+
+}  // namespace wisp
