@@ -1,9 +1,11 @@
-// Changing this process's environment and telling other programs about it (reading is in platform.h).
+// The environment: reading and changing this process's variables and telling other programs.
 #pragma once
 
 #include "base/wstring.h"
 
 namespace wisp::platform {
+
+bool get_environment(const WString& name, WString& value);
 
 // A null value removes the variable.
 bool set_environment(const WString& name, const WString* value);

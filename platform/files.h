@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/platform.h"
+#include "platform/file_handles.h"
 #include "base/wstring.h"
 
 namespace wisp::platform {

@@ -1,5 +1,6 @@
 // The installer of the file_system group, and the match collection its handlers share.
 #include "builtins/file_system/file_system_handlers.h"
+#include "platform/platform.h"
 
 namespace wisp {
 

@@ -3,6 +3,7 @@
 #include "builtins/file_system/paths.h"
 #include "engine/script_runner.h"
 #include "values/array_block.h"
+#include "platform/platform.h"
 
 namespace wisp {
 

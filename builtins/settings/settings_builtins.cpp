@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/settings_file.h"
 #include "values/array_block.h"
+#include "platform/platform.h"
 
 namespace wisp {
 
