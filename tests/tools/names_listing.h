@@ -14,6 +14,7 @@
 #include <string>
 
 #include "builtins/table/builtin_list.h"
+#include "builtins/table/event_values.h"
 #include "builtins/table/macro_list.h"
 #include "builtins/table/option_list.h"
 #include "builtins/win32/registry/registry_words.h"
@@ -53,6 +54,9 @@ inline void macro_section(std::string& out) {
 #define WISP_NAMES_MACRO(id, role, spelling, reader) add_row(out, "macro", #role, std::string("@") + spelling);
     WISP_MACROS(WISP_NAMES_MACRO)
 #undef WISP_NAMES_MACRO
+#define WISP_NAMES_EVENT_VALUE(role, spelling) add_row(out, "macro", #role, std::string("@") + spelling);
+    WISP_EVENT_VALUES(WISP_NAMES_EVENT_VALUE)
+#undef WISP_NAMES_EVENT_VALUE
 }
 
 inline void option_section(std::string& out) {

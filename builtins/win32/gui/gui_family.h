@@ -1,0 +1,48 @@
+// The gui family's handlers and the argument readers its files share.
+#pragma once
+
+#include "builtins/api.h"
+#include "gui/gui_state.h"
+
+namespace wisp::gui {
+
+// Argument i as a number, -1 when omitted or the default keyword.
+inline int32_t number_or(Args args, size_t i, int32_t fallback = -1) {
+    return argument_given(args, i) ? args[i].to_int32() : fallback;
+}
+inline void set_window_result(Variant& result, HWND hwnd) { result.set_handle(uint32_t(uintptr_t(hwnd))); }
+
+int32_t window_create(ScriptRunner& runner, Args args, Variant& result);
+int32_t window_delete(ScriptRunner& runner, Args args, Variant& result);
+int32_t window_set_state(ScriptRunner& runner, Args args, Variant& result);
+int32_t window_set_style(ScriptRunner& runner, Args args, Variant& result);
+int32_t window_style_read(ScriptRunner& runner, Args args, Variant& result);
+int32_t window_switch(ScriptRunner& runner, Args args, Variant& result);
+int32_t window_start_group(ScriptRunner& runner, Args args, Variant& result);
+int32_t window_set_layout_cursor(ScriptRunner& runner, Args args, Variant& result);
+int32_t window_set_background_colour(ScriptRunner& runner, Args args, Variant& result);
+int32_t window_set_control_background(ScriptRunner& runner, Args args, Variant& result);
+int32_t window_set_control_text_colour(ScriptRunner& runner, Args args, Variant& result);
+int32_t window_set_font(ScriptRunner& runner, Args args, Variant& result);
+
+template <Kind K>
+int32_t control_create(ScriptRunner& runner, Args args, Variant& result);
+int32_t control_delete(ScriptRunner& runner, Args args, Variant& result);
+int32_t control_handle(ScriptRunner& runner, Args args, Variant& result);
+int32_t control_state_read(ScriptRunner& runner, Args args, Variant& result);
+int32_t control_read(ScriptRunner& runner, Args args, Variant& result);
+int32_t control_set_data(ScriptRunner& runner, Args args, Variant& result);
+int32_t control_set_state(ScriptRunner& runner, Args args, Variant& result);
+int32_t control_set_background_colour(ScriptRunner& runner, Args args, Variant& result);
+int32_t control_set_text_colour(ScriptRunner& runner, Args args, Variant& result);
+int32_t control_set_limit(ScriptRunner& runner, Args args, Variant& result);
+int32_t control_move(ScriptRunner& runner, Args args, Variant& result);
+int32_t control_set_resize_flags(ScriptRunner& runner, Args args, Variant& result);
+int32_t control_send_message(ScriptRunner& runner, Args args, Variant& result);
+
+int32_t event_next(ScriptRunner& runner, Args args, Variant& result);
+int32_t window_set_event_function(ScriptRunner& runner, Args args, Variant& result);
+int32_t control_set_event_function(ScriptRunner& runner, Args args, Variant& result);
+int32_t event_control_trigger(ScriptRunner& runner, Args args, Variant& result);
+
+}  // namespace wisp::gui
