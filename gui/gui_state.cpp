@@ -102,13 +102,6 @@ WindowRecord* GuiState::current() const {
     return currentWindow >= 0 && size_t(currentWindow) < windows.size() ? windows[size_t(currentWindow)].get() : nullptr;
 }
 
-WindowRecord* GuiState::window_argument(Args args, size_t i) {
-    if (!argument_given(args, i)) return current();
-    WindowRecord* w = window_of(reinterpret_cast<HWND>(uintptr_t(args[i].to_handle())));
-    currentWindow = w ? w->index : -1;
-    return w;
-}
-
 void GuiState::destroy_window_record(WindowRecord& window) {
     for (int32_t id = kFirstControlId; id < int32_t(controls.size()); ++id) {
         ControlRecord* c = controls[size_t(id)].get();

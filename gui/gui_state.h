@@ -9,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-#include "builtins/api.h"
 #include "engine/script_runner.h"
 #include "gui/event_queue.h"
 
@@ -120,9 +119,6 @@ struct GuiState : RunnerSlot {
     // ---- windows ----
     // The GUI window of a handle (the identification test), or null.
     WindowRecord* window_of(HWND hwnd) const;
-    // An optional window argument: the named window (which becomes current; a handle that is
-    // no GUI window leaves none current) or the current one; null when there is none.
-    WindowRecord* window_argument(Args args, size_t i);
     WindowRecord* current() const;
     // Clean-up of a window being destroyed (WM_DESTROY).
     void destroy_window_record(WindowRecord& window);

@@ -47,7 +47,7 @@ int32_t window_set_event_function(ScriptRunner& runner, Args args, Variant& resu
     int32_t code = args[0].to_int32();
     WString name;
     if (!function_argument(runner, args[1], name)) return kBuiltinDone;
-    WindowRecord* w = gui.window_argument(args, 2);
+    WindowRecord* w = window_argument(gui, args, 2);
     if (!w || code < -kWindowEventCount || code > -1) return kBuiltinDone;
     w->eventFunctions[code + kWindowEventCount] = name;
     result.set_int32(1);

@@ -10,6 +10,14 @@ namespace wisp::gui {
 inline int32_t number_or(Args args, size_t i, int32_t fallback = -1) {
     return argument_given(args, i) ? args[i].to_int32() : fallback;
 }
+// An optional window argument: the named window (which becomes current; a handle that is no
+// GUI window leaves none current) or the current one; null when there is none.
+inline WindowRecord* window_argument(GuiState& gui, Args args, size_t i) {
+    if (!argument_given(args, i)) return gui.current();
+    WindowRecord* w = gui.window_of(reinterpret_cast<HWND>(uintptr_t(args[i].to_handle())));
+    gui.currentWindow = w ? w->index : -1;
+    return w;
+}
 inline void set_window_result(Variant& result, HWND hwnd) { result.set_handle(uint32_t(uintptr_t(hwnd))); }
 
 int32_t window_create(ScriptRunner& runner, Args args, Variant& result);

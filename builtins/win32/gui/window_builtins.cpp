@@ -152,14 +152,14 @@ int32_t window_create(ScriptRunner& runner, Args args, Variant& result) {
 }
 
 int32_t window_delete(ScriptRunner& runner, Args args, Variant& result) {
-    WindowRecord* w = state_of(runner).window_argument(args, 0);
+    WindowRecord* w = window_argument(state_of(runner), args, 0);
     result.set_int32(w && DestroyWindow(w->hwnd) ? 1 : 0);
     return kBuiltinDone;
 }
 
 int32_t window_set_state(ScriptRunner& runner, Args args, Variant& result) {
     GuiState& gui = state_of(runner);
-    WindowRecord* w = gui.window_argument(args, 1);
+    WindowRecord* w = window_argument(gui, args, 1);
     if (!w) {
         result.set_int32(0);
         return kBuiltinDone;
@@ -177,7 +177,7 @@ int32_t window_set_state(ScriptRunner& runner, Args args, Variant& result) {
 }
 
 int32_t window_set_style(ScriptRunner& runner, Args args, Variant& result) {
-    WindowRecord* w = state_of(runner).window_argument(args, 2);
+    WindowRecord* w = window_argument(state_of(runner), args, 2);
     result.set_int32(0);
     if (!w) return kBuiltinDone;
     int32_t style = args[0].to_int32(), exStyle = number_or(args, 1);
@@ -196,7 +196,7 @@ int32_t window_set_style(ScriptRunner& runner, Args args, Variant& result) {
 }
 
 int32_t window_style_read(ScriptRunner& runner, Args args, Variant& result) {
-    WindowRecord* w = state_of(runner).window_argument(args, 0);
+    WindowRecord* w = window_argument(state_of(runner), args, 0);
     if (!w) {
         result.set_int32(0);
         return kBuiltinDone;
@@ -231,14 +231,14 @@ int32_t window_switch(ScriptRunner& runner, Args args, Variant& result) {
 }
 
 int32_t window_start_group(ScriptRunner& runner, Args args, Variant& result) {
-    WindowRecord* w = state_of(runner).window_argument(args, 0);
+    WindowRecord* w = window_argument(state_of(runner), args, 0);
     if (w) w->groupStarted = false;
     result.set_int32(w ? 1 : 0);
     return kBuiltinDone;
 }
 
 int32_t window_set_layout_cursor(ScriptRunner& runner, Args args, Variant& result) {
-    WindowRecord* w = state_of(runner).window_argument(args, 4);
+    WindowRecord* w = window_argument(state_of(runner), args, 4);
     result.set_int32(w ? 1 : 0);
     if (!w) return kBuiltinDone;
     w->cursorX = args[0].to_int32();
@@ -250,7 +250,7 @@ int32_t window_set_layout_cursor(ScriptRunner& runner, Args args, Variant& resul
 
 int32_t window_set_background_colour(ScriptRunner& runner, Args args, Variant& result) {
     GuiState& gui = state_of(runner);
-    WindowRecord* w = gui.window_argument(args, 1);
+    WindowRecord* w = window_argument(gui, args, 1);
     result.set_int32(w ? 1 : 0);
     if (!w) return kBuiltinDone;
     store_colour(w->backColour, args[0]);
@@ -261,21 +261,21 @@ int32_t window_set_background_colour(ScriptRunner& runner, Args args, Variant& r
 }
 
 int32_t window_set_control_background(ScriptRunner& runner, Args args, Variant& result) {
-    WindowRecord* w = state_of(runner).window_argument(args, 1);
+    WindowRecord* w = window_argument(state_of(runner), args, 1);
     if (w) store_colour(w->controlBackColour, args[0]);
     result.set_int32(w ? 1 : 0);
     return kBuiltinDone;
 }
 
 int32_t window_set_control_text_colour(ScriptRunner& runner, Args args, Variant& result) {
-    WindowRecord* w = state_of(runner).window_argument(args, 1);
+    WindowRecord* w = window_argument(state_of(runner), args, 1);
     if (w) store_colour(w->controlTextColour, args[0]);
     result.set_int32(w ? 1 : 0);
     return kBuiltinDone;
 }
 
 int32_t window_set_font(ScriptRunner& runner, Args args, Variant& result) {
-    WindowRecord* w = state_of(runner).window_argument(args, 4);
+    WindowRecord* w = window_argument(state_of(runner), args, 4);
     result.set_int32(w ? 1 : 0);
     if (!w) return kBuiltinDone;
     double size = args[0].to_double();
