@@ -57,6 +57,17 @@ bool focus_notification(Kind k, int32_t n) {
             : is_edit(k) && n == EN_SETFOCUS);
 }
 
+GuiEvent control_event(int32_t id, const ControlRecord& c, const WindowRecord& w) {
+    GuiEvent event;
+    event.code = id;
+    event.function = c.eventFunction;
+    event.window = w.hwnd;
+    event.control = c.hwnd;
+    event.x = w.mouseX;
+    event.y = w.mouseY;
+    return event;
+}
+
 HBRUSH window_brush(const WindowRecord& w) { return w.backBrush ? w.backBrush : GetSysColorBrush(COLOR_BTNFACE); }
 
 LRESULT colour_control(GuiState& gui, WindowRecord& w, UINT message, HDC dc, HWND child) {
@@ -198,16 +209,7 @@ void GuiState::flush_pending_edit(WindowRecord& w) {
     int32_t id = w.pendingEdit;
     if (id <= 0) return;
     w.pendingEdit = 0;
-    if (ControlRecord* c = control(id)) {
-        GuiEvent event;
-        event.code = id;
-        event.function = c->eventFunction;
-        event.window = w.hwnd;
-        event.control = c->hwnd;
-        event.x = w.mouseX;
-        event.y = w.mouseY;
-        queue.push(std::move(event));
-    }
+    if (ControlRecord* c = control(id)) queue.push(control_event(id, *c, w));
 }
 
 bool GuiState::queue_control_event(int32_t id, int32_t notification) {
@@ -219,14 +221,7 @@ bool GuiState::queue_control_event(int32_t id, int32_t notification) {
     sample_mouse(w, 0);
     if (!raises_event(*this, w, id, *c, notification)) return false;
     if (w.pendingEdit > 0 && w.pendingEdit != id) flush_pending_edit(w);
-    GuiEvent event;
-    event.code = id;
-    event.function = c->eventFunction;
-    event.window = w.hwnd;
-    event.control = c->hwnd;
-    event.x = w.mouseX;
-    event.y = w.mouseY;
-    queue.push(std::move(event));
+    queue.push(control_event(id, *c, w));
     return true;
 }
 
