@@ -1,5 +1,6 @@
-// Script windows driven from outside: callback delivery of 1,000 clicks of each of two buttons and 1,000 triggers in order, the close
-// command, and 1,000 window create/delete cycles that leave no window or memory behind.
+// Script windows driven from outside: callback delivery of 1,000 clicks of each of two buttons
+// and 1,000 triggers in order, the close command, and 1,000 window create/delete cycles that
+// leave no window, memory or handle behind.
 #ifdef _WIN32
 #include <gtest/gtest.h>
 
