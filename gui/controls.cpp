@@ -76,13 +76,17 @@ SIZE text_size(HWND hwnd, const WString& text) {
     return result;
 }
 
-HFONT window_font(const WindowRecord& w) {
+}  // namespace
+
+HFONT make_font(const FontSpec& f) {
     win32::WindowDc screen(nullptr);
-    int height = -(w.fontSize * GetDeviceCaps(screen.get(), LOGPIXELSY)) / 720;
-    return CreateFontW(height, 0, 0, 0, w.fontWeight, w.fontAttributes & 2, w.fontAttributes & 4, w.fontAttributes & 8,
-                       DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, DWORD(w.fontQuality), DEFAULT_PITCH,
-                       w.fontFace.empty() ? nullptr : win32::wide(w.fontFace));
+    int height = -(f.size * GetDeviceCaps(screen.get(), LOGPIXELSY)) / 720;
+    return CreateFontW(height, 0, 0, 0, f.weight, f.attributes & 2, f.attributes & 4, f.attributes & 8, DEFAULT_CHARSET,
+                       OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, DWORD(f.quality), DEFAULT_PITCH,
+                       f.face.empty() ? nullptr : win32::wide(f.face));
 }
+
+namespace {
 
 bool add_tab_page(WindowRecord& w, int32_t id, const WString& text) {
     TCITEMW item = {};
@@ -284,8 +288,8 @@ int32_t create_control(ScriptRunner& runner, GuiState& gui, const CreateRequest&
         break;
     }
     gui.lastControlId = id;
-    if (!(row->options & OPT_NO_FONT) && !w->default_font()) {
-        c.font = window_font(*w);
+    if (!(row->options & OPT_NO_FONT) && !w->defaultFont.is_default()) {
+        c.font = make_font(w->defaultFont);
         SendMessageW(c.hwnd, WM_SETFONT, WPARAM(c.font), TRUE);
     }
     if (!(row->options & OPT_NO_SIZING) && (width == -1 || height == -1)) {

@@ -39,6 +39,16 @@ constexpr int32_t kFirstControlId = 3;
 constexpr int32_t kMaxControlId = 65535;
 constexpr int32_t kNoPage = 255;
 
+// A font description: size in tenths of a point; attributes 2 italic, 4 underline, 8 strike-out.
+struct FontSpec {
+    WString face;  // empty: the system GUI font
+    int32_t size = 85;
+    int32_t weight = 400;
+    int32_t attributes = 0;
+    int32_t quality = 2;
+    bool is_default() const { return face.empty() && size == 85 && weight == 400 && attributes == 0 && quality == 2; }
+};
+
 struct WindowRecord {
     HWND hwnd = nullptr;
     int32_t index = 0;
@@ -55,11 +65,7 @@ struct WindowRecord {
     int32_t controlBackColour = -1;
     int32_t cursorX = -1, cursorY = -1, cursorW = -1, cursorH = -1;
     bool groupStarted = false;
-    WString fontFace;
-    int32_t fontSize = 85;  // tenths of a point
-    int32_t fontWeight = 400;
-    int32_t fontAttributes = 0;
-    int32_t fontQuality = 2;
+    FontSpec defaultFont;  // of new controls
     WString eventFunctions[kWindowEventCount];  // codes -13 .. -1 at code + 13
     int32_t mouseX = 0, mouseY = 0;
     bool primaryDown = false, secondaryDown = false;
@@ -70,9 +76,6 @@ struct WindowRecord {
     bool tabOpen = false;
     int32_t pendingEdit = 0;
 
-    bool default_font() const {
-        return fontFace.empty() && fontSize == 85 && fontWeight == 400 && fontAttributes == 0 && fontQuality == 2;
-    }
 };
 
 struct ControlRecord {
@@ -187,6 +190,8 @@ void read_control(GuiState& gui, ControlRecord& c, bool detail, Variant& out);
 int32_t set_control_data(GuiState& gui, ControlRecord& c, const WString& data, const WString& extra);
 int32_t set_control_state(GuiState& gui, ControlRecord& c, int32_t bits);
 WString window_text(HWND hwnd);
+// A font made from a description (owned by the caller).
+HFONT make_font(const FontSpec& spec);
 // Adds the pieces of `text` (split at the separator) as items of a combo or list box.
 void add_list_items(HWND hwnd, Kind kind, const WString& text, char16_t separator);
 WString list_item_text(const ControlRecord& item, int32_t id, char16_t separator);

@@ -224,3 +224,119 @@ int32_t control_send_message(ScriptRunner& runner, Args args, Variant& result) {
 }
 
 }  // namespace wisp::gui
+
+namespace wisp::gui {
+
+int32_t control_set_font(ScriptRunner& runner, Args args, Variant& result) {
+    GuiState& gui = state_of(runner);
+    ControlRecord* c = control_argument(runner, args);
+    result.set_int32(0);
+    if (!c || !c->hwnd || (c->options & OPT_NO_FONT)) return kBuiltinDone;
+    FontSpec font = gui.windows[size_t(c->window)]->defaultFont;  // then the arguments
+    double size = args[1].to_double();
+    if (size != -1) font.size = int32_t(size * 10);
+    if (number_or(args, 2) != -1) font.weight = args[2].to_int32();
+    if (number_or(args, 3) != -1) font.attributes = args[3].to_int32();
+    if (argument_given(args, 4) && !args[4].text().empty()) font.face = args[4].text();
+    font.quality = number_or(args, 5, 2);
+    HFONT made = make_font(font);
+    if (!made) return kBuiltinDone;
+    SendMessageW(c->hwnd, WM_SETFONT, WPARAM(made), TRUE);
+    if (c->font) DeleteObject(c->font);
+    c->font = made;
+    if (c->kind == Kind::combo_box) SendMessageW(c->hwnd, CB_SETEDITSEL, 0, MAKELPARAM(-1, 0));
+    InvalidateRect(c->hwnd, nullptr, TRUE);
+    result.set_int32(1);
+    return kBuiltinDone;
+}
+
+int32_t control_set_style(ScriptRunner& runner, Args args, Variant& result) {
+    ControlRecord* c = control_argument(runner, args);
+    result.set_int32(0);
+    if (!c || !c->hwnd) return kBuiltinDone;
+    int32_t style = args[1].to_int32(), exStyle = number_or(args, 2);
+    bool edit = c->kind == Kind::text_field || c->kind == Kind::text_area;
+    bool done = false;
+    if (style != -1) {
+        DWORD s = DWORD(style) | WS_CHILD | WS_VISIBLE;
+        if (c->kind == Kind::text_area) s |= ES_MULTILINE;
+        if (edit) {
+            SendMessageW(c->hwnd, EM_SETREADONLY, (s & ES_READONLY) ? TRUE : FALSE, 0);
+            if (!(s & ES_READONLY)) s |= WS_TABSTOP;
+        }
+        if (c->kind == Kind::tab_strip) s |= WS_CLIPSIBLINGS;
+        SetWindowLongW(c->hwnd, GWL_STYLE, LONG(s));
+        done = true;
+    }
+    if (exStyle != -1) {
+        SetWindowLongW(c->hwnd, GWL_EXSTYLE, exStyle);
+        if (c->kind == Kind::list_view) SendMessageW(c->hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, exStyle);
+        done = true;
+    }
+    if (edit || exStyle != -1)
+        SetWindowPos(c->hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    InvalidateRect(c->hwnd, nullptr, TRUE);
+    result.set_int32(done ? 1 : 0);
+    return kBuiltinDone;
+}
+
+int32_t control_query_message(ScriptRunner& runner, Args args, Variant& result) {
+    ControlRecord* c = control_argument(runner, args);
+    int32_t mode = number_or(args, 3, 0);
+    result.set_int32(0);
+    if (!c || !c->hwnd || mode < 0 || mode > 2) {
+        set_call_error(runner, 1);
+        return kBuiltinDone;
+    }
+    UINT message = UINT(args[1].to_int32());
+    WPARAM wParam = WPARAM(number_or(args, 2, 0));
+    auto list = [&](std::initializer_list<int32_t> values) {
+        const int32_t size = int32_t(values.size());
+        result.set_array(ArrayBlock::create(std::span<const int32_t>(&size, 1)));
+        int32_t k = 0;
+        for (int32_t v : values) result.array()->element(k++).set_int32(v);
+    };
+    if (mode == 0) {
+        int32_t first = 0, second = 0;
+        SendMessageW(c->hwnd, message, WPARAM(&first), LPARAM(&second));
+        list({first, second});
+    } else if (mode == 1) {
+        constexpr int32_t kCapacity = 4095;
+        std::vector<wchar_t> buffer(kCapacity + 1, 0);
+        buffer[0] = wchar_t(kCapacity);
+        LRESULT n = SendMessageW(c->hwnd, message, wParam, LPARAM(buffer.data()));
+        buffer[kCapacity] = 0;
+        int32_t length = n > 0 && n <= kCapacity && buffer[size_t(n)] == 0 ? int32_t(n) : int32_t(lstrlenW(buffer.data()));
+        result.set_text(win32::from_wide(buffer.data(), length));
+    } else {
+        RECT r = {};
+        SendMessageW(c->hwnd, message, wParam, LPARAM(&r));
+        list({r.left, r.top, r.right, r.bottom});
+    }
+    return kBuiltinDone;
+}
+
+int32_t window_cursor_info(ScriptRunner& runner, Args args, Variant& result) {
+    GuiState& gui = state_of(runner);
+    WindowRecord* w = window_argument(gui, args, 0);
+    result.set_int32(0);
+    if (!w || (!argument_given(args, 0) && GetActiveWindow() != w->hwnd && GetForegroundWindow() != w->hwnd)) {
+        set_call_error(runner, 1);
+        return kBuiltinDone;
+    }
+    gui.sample_mouse(*w, -1);
+    POINT p = {w->mouseX, w->mouseY};
+    HWND under = ChildWindowFromPointEx(w->hwnd, p, CWP_SKIPINVISIBLE);
+    ControlRecord* c = under && under != w->hwnd ? gui.control_by_window(under) : nullptr;
+    const int32_t size = 5;
+    result.set_array(ArrayBlock::create(std::span<const int32_t>(&size, 1)));
+    ArrayBlock& list = *result.array();
+    list.element(0).set_int32(w->mouseX);
+    list.element(1).set_int32(w->mouseY);
+    list.element(2).set_int32(w->primaryDown ? 1 : 0);
+    list.element(3).set_int32(w->secondaryDown ? 1 : 0);
+    list.element(4).set_int32(c ? gui.control_id(*c) : 0);
+    return kBuiltinDone;
+}
+
+}  // namespace wisp::gui

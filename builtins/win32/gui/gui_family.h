@@ -47,6 +47,10 @@ int32_t control_set_limit(ScriptRunner& runner, Args args, Variant& result);
 int32_t control_move(ScriptRunner& runner, Args args, Variant& result);
 int32_t control_set_resize_flags(ScriptRunner& runner, Args args, Variant& result);
 int32_t control_send_message(ScriptRunner& runner, Args args, Variant& result);
+int32_t control_set_font(ScriptRunner& runner, Args args, Variant& result);
+int32_t control_set_style(ScriptRunner& runner, Args args, Variant& result);
+int32_t control_query_message(ScriptRunner& runner, Args args, Variant& result);
+int32_t window_cursor_info(ScriptRunner& runner, Args args, Variant& result);
 
 int32_t event_next(ScriptRunner& runner, Args args, Variant& result);
 int32_t window_set_event_function(ScriptRunner& runner, Args args, Variant& result);

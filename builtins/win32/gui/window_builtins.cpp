@@ -279,11 +279,11 @@ int32_t window_set_font(ScriptRunner& runner, Args args, Variant& result) {
     result.set_int32(w ? 1 : 0);
     if (!w) return kBuiltinDone;
     double size = args[0].to_double();
-    if (size != -1) w->fontSize = int32_t(size * 10);
-    if (number_or(args, 1) != -1) w->fontWeight = args[1].to_int32();
-    if (number_or(args, 2) != -1) w->fontAttributes = args[2].to_int32();
-    w->fontFace = argument_given(args, 3) ? args[3].text() : WString();
-    w->fontQuality = number_or(args, 5, 2);
+    if (size != -1) w->defaultFont.size = int32_t(size * 10);
+    if (number_or(args, 1) != -1) w->defaultFont.weight = args[1].to_int32();
+    if (number_or(args, 2) != -1) w->defaultFont.attributes = args[2].to_int32();
+    w->defaultFont.face = argument_given(args, 3) ? args[3].text() : WString();
+    w->defaultFont.quality = number_or(args, 5, 2);
     redraw_if_shown(*w);
     return kBuiltinDone;
 }
