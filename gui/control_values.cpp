@@ -71,6 +71,19 @@ int32_t set_columns(HWND view, int32_t row, const WString& data, char16_t separa
     return 1;
 }
 
+WString tree_item_text(HWND view, HTREEITEM handle) {
+    wchar_t buffer[4096] = {};
+    TVITEMW item = {};
+    item.mask = TVIF_TEXT;
+    item.hItem = handle;
+    item.pszText = buffer;
+    item.cchTextMax = 4096;
+    if (!handle || !SendMessageW(view, TVM_GETITEMW, 0, LPARAM(&item))) return WString();
+    return win32::from_wide(buffer);
+}
+
+bool tree_checks(HWND view) { return GetWindowLongW(view, GWL_STYLE) & TVS_CHECKBOXES; }
+
 bool is_list(Kind k) { return k == Kind::combo_box || k == Kind::list_box; }
 
 }  // namespace
@@ -103,6 +116,31 @@ void read_control(GuiState& gui, ControlRecord& c, bool detail, Variant& out) {
     case Kind::list_view:
         out.set_int32(first_selected_item(c.hwnd));
         return;
+    case Kind::tree_view: {
+        HTREEITEM selected = HTREEITEM(SendMessageW(c.hwnd, TVM_GETNEXTITEM, TVGN_CARET, 0));
+        if (detail) {
+            out.set_text(tree_item_text(c.hwnd, selected));
+            return;
+        }
+        TVITEMW item = {};
+        item.mask = TVIF_PARAM;
+        item.hItem = selected;
+        out.set_int32(selected && SendMessageW(c.hwnd, TVM_GETITEMW, 0, LPARAM(&item)) ? int32_t(item.lParam) : 0);
+        return;
+    }
+    case Kind::tree_item: {
+        if (detail) {
+            out.set_text(tree_item_text(c.container, c.treeItem));
+            return;
+        }
+        UINT state = UINT(SendMessageW(c.container, TVM_GETITEMSTATE, WPARAM(c.treeItem), 0xFFFF));
+        int32_t value = tree_checks(c.container) ? ((state & TVIS_STATEIMAGEMASK) >> 12 == 2 ? 1 : 4) : 0;
+        if (state & TVIS_SELECTED) value |= 256;
+        if (state & TVIS_EXPANDED) value |= 1024;
+        if (state & TVIS_BOLD) value |= 512;
+        out.set_int32(value);
+        return;
+    }
     case Kind::list_item: {
         bool checks = SendMessageW(c.container, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_CHECKBOXES;
         if (checks && !detail) {
@@ -216,6 +254,13 @@ int32_t set_control_data(GuiState& gui, ControlRecord& c, const WString& data, c
         }
         return 0;
     }
+    case Kind::tree_item: {
+        TVITEMW item = {};
+        item.mask = TVIF_TEXT;
+        item.hItem = c.treeItem;
+        item.pszText = const_cast<wchar_t*>(win32::wide(data));
+        return SendMessageW(c.container, TVM_SETITEMW, 0, LPARAM(&item)) ? 1 : 0;
+    }
     case Kind::list_view:
         return set_columns(c.hwnd, -1, data, separator);
     case Kind::list_item: {
@@ -271,6 +316,17 @@ int32_t set_control_state(GuiState& gui, ControlRecord& c, int32_t bits) {
             item.state = bits & ST_FOCUS ? LVIS_SELECTED | LVIS_FOCUSED : 0;
             result = int32_t(SendMessageW(c.container, LVM_SETITEMSTATE, WPARAM(row), LPARAM(&item)));
         }
+        return result;
+    }
+    case Kind::tree_item: {
+        TVITEMW item = {};
+        item.mask = TVIF_STATE;
+        item.hItem = c.treeItem;
+        item.stateMask = TVIS_BOLD | (tree_checks(c.container) ? TVIS_STATEIMAGEMASK : 0);
+        item.state = (bits & ST_DEFAULT ? TVIS_BOLD : 0) | INDEXTOSTATEIMAGEMASK(bits & ST_TICK ? 2 : 1);
+        result = int32_t(SendMessageW(c.container, TVM_SETITEMW, 0, LPARAM(&item)));
+        if (bits & ST_EXPAND) SendMessageW(c.container, TVM_EXPAND, TVE_EXPAND, LPARAM(c.treeItem));
+        if (bits & ST_FOCUS) SendMessageW(c.container, TVM_SELECTITEM, TVGN_CARET, LPARAM(c.treeItem));
         return result;
     }
     case Kind::button:

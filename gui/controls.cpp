@@ -41,6 +41,10 @@ constexpr KindRow kKinds[] = {
      OPT_NO_SIZING, 0x1, false},
     {Kind::list_item, nullptr, 0, 0, 0, 0, 0, OPT_NO_FONT | OPT_NO_PLACEMENT | OPT_NO_SIZING, 0, false},
     {Kind::event_only, nullptr, 0, 0, 0, 0, 0, OPT_NO_FONT | OPT_NO_PLACEMENT | OPT_NO_SIZING, 0, false},
+    {Kind::tree_view, WC_TREEVIEWW, 0x10037, WS_TABSTOP, 0, 150, 150, OPT_NO_SIZING, 0x1, false},
+    {Kind::tree_item, nullptr, 0, 0, 0, 0, 0, OPT_NO_FONT | OPT_NO_PLACEMENT | OPT_NO_SIZING, 0, false},
+    {Kind::spin_buttons, UPDOWN_CLASSW, UDS_ALIGNRIGHT, UDS_SETBUDDYINT, 0, 0, 0,
+     OPT_NO_FONT | OPT_NO_PLACEMENT | OPT_NO_SIZING, 0, false},
     {Kind::label, WC_STATICW, 0, SS_NOTIFY, 0, -1, -1, 0, 0x1, true},
     {Kind::button, WC_BUTTONW, 0, WS_TABSTOP, 0, -1, -1, 0, 0x1, true},
     {Kind::checkbox, WC_BUTTONW, BS_AUTOCHECKBOX | WS_TABSTOP, 0, 0, -1, -1, 0, 0x1, true},
@@ -148,6 +152,20 @@ void add_columns(HWND hwnd, const WString& titles, char16_t separator) {
     }
 }
 
+bool add_tree_item(GuiState& gui, ControlRecord& c, const ControlRecord& parent, int32_t id, const WString& text) {
+    bool root = parent.kind == Kind::tree_view;
+    c.container = root ? parent.hwnd : parent.container;
+    c.parentItem = root ? 0 : gui.control_id(parent);
+    TVINSERTSTRUCTW insert = {};
+    insert.hParent = root ? TVI_ROOT : parent.treeItem;
+    insert.hInsertAfter = TVI_LAST;
+    insert.item.mask = TVIF_TEXT | TVIF_PARAM;
+    insert.item.pszText = const_cast<wchar_t*>(win32::wide(text));
+    insert.item.lParam = id;
+    c.treeItem = reinterpret_cast<HTREEITEM>(SendMessageW(c.container, TVM_INSERTITEMW, 0, LPARAM(&insert)));
+    return c.treeItem != nullptr;
+}
+
 int32_t list_item_index(const ControlRecord& item, int32_t id) {
     LVFINDINFOW find = {};
     find.flags = LVFI_PARAM;
@@ -195,8 +213,11 @@ int32_t create_control(ScriptRunner& runner, GuiState& gui, const CreateRequest&
     const int32_t* n = request.numbers;
     char16_t separator = runner.options.guiSeparator;
     // The window: a list item's list view names it; the rest use the current window.
-    ControlRecord* parent = request.kind == Kind::list_item ? gui.control(n[0]) : nullptr;
+    bool takesParent = request.kind == Kind::list_item || request.kind == Kind::tree_item;
+    ControlRecord* parent = takesParent ? gui.control(n[0]) : nullptr;
     if (request.kind == Kind::list_item && (!parent || parent->kind != Kind::list_view)) return 0;
+    if (request.kind == Kind::tree_item && (!parent || (parent->kind != Kind::tree_view && parent->kind != Kind::tree_item)))
+        return 0;
     WindowRecord* w = parent ? gui.windows[size_t(parent->window)].get() : gui.current();
     if (!w) return 0;
     if (request.kind == Kind::tab_page && !w->tabStrip) return 0;
@@ -223,6 +244,8 @@ int32_t create_control(ScriptRunner& runner, GuiState& gui, const CreateRequest&
             c.container = parent->hwnd;
             c.columnCount = int32_t(pieces_of(request.text, separator).size());
             made = add_list_item(*parent, id, request.text, separator);
+        } else if (request.kind == Kind::tree_item) {
+            made = add_tree_item(gui, c, *parent, id, request.text);
         }
         if (!made) {
             gui.release_control(id);
@@ -231,12 +254,24 @@ int32_t create_control(ScriptRunner& runner, GuiState& gui, const CreateRequest&
         gui.lastControlId = id;
         return id;
     }
-    layout_place(runner, *w, x, y, width, height);
+    ControlRecord* buddy = nullptr;
+    if (request.kind == Kind::spin_buttons) {
+        buddy = gui.control(Variant::from_text(request.text).to_int32());
+        if (!buddy || buddy->kind != Kind::text_field || buddy->window != w->index) {
+            gui.release_control(id);
+            return 0;
+        }
+    }
+    if (!(row->options & OPT_NO_PLACEMENT)) layout_place(runner, *w, x, y, width, height);
     int32_t cx = w->cursorX == -1 ? 0 : w->cursorX, cy = w->cursorY == -1 ? 0 : w->cursorY;
     int32_t cw = w->cursorW != -1 ? w->cursorW : row->width, ch = w->cursorH != -1 ? w->cursorH : row->height;
     if (cw < 0) cw = 0;
     if (ch < 0) ch = 0;
-    DWORD style = n[4] == -1 ? row->style : DWORD(n[4]);
+    int32_t styleArgument = request.kind == Kind::spin_buttons ? n[0] : n[4];
+    DWORD style = styleArgument == -1 ? row->style : DWORD(styleArgument);
+    if (request.kind == Kind::spin_buttons && !(style & (UDS_ALIGNLEFT | UDS_ALIGNRIGHT))) style |= UDS_ALIGNRIGHT;
+    if (request.kind == Kind::spin_buttons) cx = cy = cw = ch = 0;
+    if (request.kind == Kind::tree_view) style &= ~DWORD(TVS_CHECKBOXES);
     style |= row->alwaysStyle;
     if (request.kind == Kind::text_field) style = style & ES_READONLY ? style & ~DWORD(ES_MULTILINE) : style | WS_TABSTOP;
     if (request.kind == Kind::text_area && !(style & ES_READONLY)) style |= WS_TABSTOP;
@@ -279,6 +314,16 @@ int32_t create_control(ScriptRunner& runner, GuiState& gui, const CreateRequest&
         w->selectedTabPage = 0;
         w->tabOpen = true;
         break;
+    case Kind::tree_view:
+        if (styleArgument != -1 && (DWORD(styleArgument) & TVS_CHECKBOXES))
+            SetWindowLongW(c.hwnd, GWL_STYLE, GetWindowLongW(c.hwnd, GWL_STYLE) | TVS_CHECKBOXES);
+        w->treeView = c.hwnd;
+        break;
+    case Kind::spin_buttons:
+        SendMessageW(c.hwnd, UDM_SETBUDDY, WPARAM(buddy->hwnd), 0);
+        SendMessageW(c.hwnd, UDM_SETRANGE32, WPARAM(-32767), 32767);
+        c.container = buddy->hwnd;
+        break;
     case Kind::list_view:
         SendMessageW(c.hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT);
         add_columns(c.hwnd, request.text, separator);
@@ -310,6 +355,20 @@ int32_t create_control(ScriptRunner& runner, GuiState& gui, const CreateRequest&
     return id;
 }
 
+namespace {
+
+// Releases the records of the tree items below `id` (the view deleted the items themselves).
+void release_tree_children(GuiState& gui, int32_t id) {
+    for (int32_t other = kFirstControlId; other < int32_t(gui.controls.size()); ++other) {
+        ControlRecord* item = gui.controls[size_t(other)].get();
+        if (!item || item->kind != Kind::tree_item || item->parentItem != id) continue;
+        release_tree_children(gui, other);
+        gui.release_control(other);
+    }
+}
+
+}  // namespace
+
 bool GuiState::delete_control(int32_t id) {
     ControlRecord* c = control(id);
     if (!c) return false;
@@ -321,15 +380,22 @@ bool GuiState::delete_control(int32_t id) {
         if (index < 0 || !SendMessageW(c->container, LVM_DELETEITEM, WPARAM(index), 0)) return false;
         break;
     }
+    case Kind::tree_item:
+        SendMessageW(c->container, TVM_DELETEITEM, 0, LPARAM(c->treeItem));
+        release_tree_children(*this, id);
+        break;
+    case Kind::tree_view:
     case Kind::list_view:
     case Kind::tab_strip:
         for (int32_t other = kFirstControlId; other < int32_t(controls.size()); ++other) {
             ControlRecord* item = controls[size_t(other)].get();
             bool owned = item && item->window == c->window &&
-                         ((c->kind == Kind::list_view && item->kind == Kind::list_item && item->container == c->hwnd) ||
+                         ((c->kind != Kind::tab_strip && (item->kind == Kind::list_item || item->kind == Kind::tree_item) &&
+                           item->container == c->hwnd) ||
                           (c->kind == Kind::tab_strip && item->kind == Kind::tab_page));
             if (owned) release_control(other);
         }
+        if (c->kind == Kind::tree_view && w.treeView == c->hwnd) w.treeView = nullptr;
         if (c->kind == Kind::tab_strip) {
             w.tabStrip = nullptr;
             w.tabOpen = false;

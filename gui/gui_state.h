@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdint>
 #include <map>
@@ -69,6 +70,7 @@ struct WindowRecord {
     WString eventFunctions[kWindowEventCount];  // codes -13 .. -1 at code + 13
     int32_t mouseX = 0, mouseY = 0;
     bool primaryDown = false, secondaryDown = false;
+    HWND treeView = nullptr;  // the tree view that takes new tree items
     HWND tabStrip = nullptr;
     int32_t lastTabPage = -1;
     int32_t openTabPage = -1;
@@ -81,7 +83,9 @@ struct WindowRecord {
 struct ControlRecord {
     HWND hwnd = nullptr;
     int32_t window = -1;
-    HWND container = nullptr;  // list item: its list view
+    HWND container = nullptr;  // list item, tree item: its view; spin buttons: the buddy
+    HTREEITEM treeItem = nullptr;
+    int32_t parentItem = 0;    // tree item: the tree item it is a child of, 0 at the root
     WString eventFunction;
     HFONT font = nullptr;       // owned
     int32_t backColour = -1;    // 0xBBGGRR, -1 none

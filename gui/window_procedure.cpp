@@ -149,8 +149,23 @@ LRESULT on_notify(GuiState& gui, WindowRecord& w, WPARAM wParam, LPARAM lParam) 
         c->sortColumn = reinterpret_cast<const NMLISTVIEW*>(lParam)->iSubItem;
         gui.queue_control_event(id, 0);
         return 0;
+    case TVN_SELCHANGEDW: {
+        const NMTREEVIEWW& change = *reinterpret_cast<const NMTREEVIEWW*>(lParam);
+        if (change.action != TVC_BYMOUSE && change.itemNew.lParam != change.itemOld.lParam)
+            gui.queue_control_event(int32_t(change.itemNew.lParam), 0);
+        return 0;
+    }
     case NM_CLICK:
-        if (c->kind == Kind::list_view) {
+        if (c->kind == Kind::tree_view) {
+            TVHITTESTINFO hit = {};
+            GetCursorPos(&hit.pt);
+            ScreenToClient(c->hwnd, &hit.pt);
+            HTREEITEM item = HTREEITEM(SendMessageW(c->hwnd, TVM_HITTEST, 0, LPARAM(&hit)));
+            if (item && (hit.flags & (TVHT_ONITEM | TVHT_ONITEMSTATEICON))) {
+                SendMessageW(c->hwnd, TVM_SELECTITEM, TVGN_CARET, 0);
+                SendMessageW(c->hwnd, TVM_SELECTITEM, TVGN_CARET, LPARAM(item));
+            }
+        } else if (c->kind == Kind::list_view) {
             const NMITEMACTIVATE& click = *reinterpret_cast<const NMITEMACTIVATE*>(lParam);
             LVITEMW item = {};
             item.mask = LVIF_PARAM;

@@ -55,6 +55,9 @@ template int32_t control_create<Kind::radio_button>(ScriptRunner&, Args, Variant
 template int32_t control_create<Kind::slider>(ScriptRunner&, Args, Variant&);
 template int32_t control_create<Kind::tab_strip>(ScriptRunner&, Args, Variant&);
 template int32_t control_create<Kind::tab_page>(ScriptRunner&, Args, Variant&);
+template int32_t control_create<Kind::tree_view>(ScriptRunner&, Args, Variant&);
+template int32_t control_create<Kind::tree_item>(ScriptRunner&, Args, Variant&);
+template int32_t control_create<Kind::spin_buttons>(ScriptRunner&, Args, Variant&);
 
 int32_t control_delete(ScriptRunner& runner, Args args, Variant& result) {
     result.set_int32(state_of(runner).delete_control(args[0].to_int32()) ? 1 : 0);
@@ -63,7 +66,8 @@ int32_t control_delete(ScriptRunner& runner, Args args, Variant& result) {
 
 int32_t control_handle(ScriptRunner& runner, Args args, Variant& result) {
     ControlRecord* c = control_argument(runner, args);
-    set_window_result(result, c ? c->hwnd : nullptr);
+    if (c && c->kind == Kind::tree_item) result.set_handle(uint32_t(uintptr_t(c->treeItem)));
+    else set_window_result(result, c ? c->hwnd : nullptr);
     return kBuiltinDone;
 }
 
@@ -169,6 +173,9 @@ int32_t control_set_limit(ScriptRunner& runner, Args args, Variant& result) {
         break;
     case Kind::slider:
         SendMessageW(c->hwnd, TBM_SETRANGE, TRUE, MAKELPARAM(minimum, maximum));
+        break;
+    case Kind::spin_buttons:
+        SendMessageW(c->hwnd, UDM_SETRANGE32, WPARAM(minimum), maximum);
         break;
     default:
         return kBuiltinDone;
