@@ -170,10 +170,12 @@ void read_control(GuiState& gui, ControlRecord& c, bool detail, Variant& out) {
         out.set_text(from_ascii(buffer));
         return;
     }
-    case Kind::tab_page:
     case Kind::context_menu:
     case Kind::menu:
     case Kind::menu_item:
+        read_menu_entry(c, id, detail, out);
+        return;
+    case Kind::tab_page:
         out.set_int32(0);
         return;
     default:
@@ -254,6 +256,9 @@ int32_t set_control_data(GuiState& gui, ControlRecord& c, const WString& data, c
         }
         return 0;
     }
+    case Kind::menu:
+    case Kind::menu_item:
+        return set_menu_text(gui, c, gui.control_id(c), data);
     case Kind::tree_item: {
         TVITEMW item = {};
         item.mask = TVIF_TEXT;
@@ -288,6 +293,10 @@ int32_t set_control_state(GuiState& gui, ControlRecord& c, int32_t bits) {
     if ((bits & ST_FOCUS) && c.hwnd) SetFocus(c.hwnd);
     if ((bits & ST_ON_TOP) && c.hwnd) SetWindowPos(c.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     switch (c.kind) {
+    case Kind::context_menu:
+    case Kind::menu:
+    case Kind::menu_item:
+        return set_menu_state(gui, c, gui.control_id(c), bits);
     case Kind::tab_page:
         if (bits & ST_SHOW) {
             int32_t id = gui.control_id(c);

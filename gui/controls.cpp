@@ -41,6 +41,9 @@ constexpr KindRow kKinds[] = {
      OPT_NO_SIZING, 0x1, false},
     {Kind::list_item, nullptr, 0, 0, 0, 0, 0, OPT_NO_FONT | OPT_NO_PLACEMENT | OPT_NO_SIZING, 0, false},
     {Kind::event_only, nullptr, 0, 0, 0, 0, 0, OPT_NO_FONT | OPT_NO_PLACEMENT | OPT_NO_SIZING, 0, false},
+    {Kind::context_menu, nullptr, 0, 0, 0, 0, 0, OPT_NO_FONT | OPT_NO_PLACEMENT | OPT_NO_SIZING, 0, false},
+    {Kind::menu, nullptr, 0, 0, 0, 0, 0, OPT_NO_FONT | OPT_NO_PLACEMENT | OPT_NO_SIZING, 0, false},
+    {Kind::menu_item, nullptr, 0, 0, 0, 0, 0, OPT_NO_FONT | OPT_NO_PLACEMENT | OPT_NO_SIZING, 0, false},
     {Kind::tree_view, WC_TREEVIEWW, 0x10037, WS_TABSTOP, 0, 150, 150, OPT_NO_SIZING, 0x1, false},
     {Kind::tree_item, nullptr, 0, 0, 0, 0, 0, OPT_NO_FONT | OPT_NO_PLACEMENT | OPT_NO_SIZING, 0, false},
     {Kind::spin_buttons, UPDOWN_CLASSW, UDS_ALIGNRIGHT, UDS_SETBUDDYINT, 0, 0, 0,
@@ -213,11 +216,13 @@ int32_t create_control(ScriptRunner& runner, GuiState& gui, const CreateRequest&
     const int32_t* n = request.numbers;
     char16_t separator = runner.options.guiSeparator;
     // The window: a list item's list view names it; the rest use the current window.
-    bool takesParent = request.kind == Kind::list_item || request.kind == Kind::tree_item;
+    bool menuKind = request.kind == Kind::context_menu || request.kind == Kind::menu || request.kind == Kind::menu_item;
+    bool takesParent = request.kind == Kind::list_item || request.kind == Kind::tree_item || menuKind;
     ControlRecord* parent = takesParent ? gui.control(n[0]) : nullptr;
     if (request.kind == Kind::list_item && (!parent || parent->kind != Kind::list_view)) return 0;
     if (request.kind == Kind::tree_item && (!parent || (parent->kind != Kind::tree_view && parent->kind != Kind::tree_item)))
         return 0;
+    if (menuKind && n[0] >= 0 && !parent) return 0;
     WindowRecord* w = parent ? gui.windows[size_t(parent->window)].get() : gui.current();
     if (!w) return 0;
     if (request.kind == Kind::tab_page && !w->tabStrip) return 0;
@@ -234,6 +239,7 @@ int32_t create_control(ScriptRunner& runner, GuiState& gui, const CreateRequest&
     c.kind = request.kind;
     c.options = row->options;
     c.resizeFlags = runner.options.guiResizeDefault != 0 ? runner.options.guiResizeDefault : row->resize;
+    if (menuKind) c.state = 0;
     int32_t id = gui.allocate_control(std::move(record));
     if (id == 0) return 0;
     int32_t x = n[0], y = n[1], width = n[2], height = n[3];
@@ -246,6 +252,8 @@ int32_t create_control(ScriptRunner& runner, GuiState& gui, const CreateRequest&
             made = add_list_item(*parent, id, request.text, separator);
         } else if (request.kind == Kind::tree_item) {
             made = add_tree_item(gui, c, *parent, id, request.text);
+        } else if (menuKind) {
+            made = create_menu_entry(gui, *w, c, id, request.text, n);
         }
         if (!made) {
             gui.release_control(id);
@@ -380,6 +388,11 @@ bool GuiState::delete_control(int32_t id) {
         if (index < 0 || !SendMessageW(c->container, LVM_DELETEITEM, WPARAM(index), 0)) return false;
         break;
     }
+    case Kind::context_menu:
+    case Kind::menu:
+    case Kind::menu_item:
+        delete_menu_entry(*this, *c, id);
+        break;
     case Kind::tree_item:
         SendMessageW(c->container, TVM_DELETEITEM, 0, LPARAM(c->treeItem));
         release_tree_children(*this, id);
@@ -406,6 +419,7 @@ bool GuiState::delete_control(int32_t id) {
         break;
     }
     if (c->hwnd) DestroyWindow(c->hwnd);
+    if (c->contextPopup) DestroyMenu(c->contextPopup);
     if (c->font) DeleteObject(c->font);
     if (c->brush) brush_release(c->brush);
     if (w.pendingEdit == id) w.pendingEdit = 0;

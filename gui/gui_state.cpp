@@ -108,10 +108,12 @@ void GuiState::destroy_window_record(WindowRecord& window) {
         if (!c || c->window != window.index) continue;
         if (c->font) DeleteObject(c->font);
         if (c->brush) brush_release(c->brush);
+        if (c->contextPopup) DestroyMenu(c->contextPopup);
         release_control(id);
     }
     int32_t index = window.index;
     if (window.backBrush) brush_release(window.backBrush);
+    if (window.contextMenu) DestroyMenu(window.contextMenu);  // the menu bar goes with the window
     windows[size_t(index)].reset();
     --windowCount;
     if (currentWindow == index) currentWindow = -1;

@@ -70,6 +70,9 @@ struct WindowRecord {
     WString eventFunctions[kWindowEventCount];  // codes -13 .. -1 at code + 13
     int32_t mouseX = 0, mouseY = 0;
     bool primaryDown = false, secondaryDown = false;
+    HMENU menuBar = nullptr;
+    HMENU contextMenu = nullptr;  // the window's own context menu (owned)
+    HMENU currentMenu = nullptr;  // the menu new menu items join by default
     HWND treeView = nullptr;  // the tree view that takes new tree items
     HWND tabStrip = nullptr;
     int32_t lastTabPage = -1;
@@ -85,6 +88,9 @@ struct ControlRecord {
     int32_t window = -1;
     HWND container = nullptr;  // list item, tree item: its view; spin buttons: the buddy
     HTREEITEM treeItem = nullptr;
+    HMENU menu = nullptr;         // menu, menu item: the menu the entry is in
+    HMENU popup = nullptr;        // context menu, menu: the popup it owns
+    HMENU contextPopup = nullptr; // a control's own context menu
     int32_t parentItem = 0;    // tree item: the tree item it is a child of, 0 at the root
     WString eventFunction;
     HFONT font = nullptr;       // owned
@@ -188,6 +194,15 @@ struct CreateRequest {
     int32_t numbers[6] = {-1, -1, -1, -1, -1, -1};  // left, top, width, height, style, ex-style
 };
 int32_t create_control(ScriptRunner& runner, GuiState& gui, const CreateRequest& request);
+
+// Menus (gui/menus.cpp): `n` holds parent, position and radio flag.
+bool create_menu_entry(GuiState& gui, WindowRecord& w, ControlRecord& c, int32_t id, const WString& text, const int32_t* n);
+void read_menu_entry(const ControlRecord& c, int32_t id, bool detail, Variant& out);
+int32_t set_menu_text(GuiState& gui, const ControlRecord& c, int32_t id, const WString& text);
+int32_t set_menu_state(GuiState& gui, const ControlRecord& c, int32_t id, int32_t bits);
+void mark_radio_item(const ControlRecord& c, int32_t id);
+void delete_menu_entry(GuiState& gui, ControlRecord& c, int32_t id);
+bool show_context_menu(GuiState& gui, WindowRecord& w, HWND target, LPARAM where);
 
 // Reading and changing controls (gui/control_values.cpp).
 void read_control(GuiState& gui, ControlRecord& c, bool detail, Variant& out);

@@ -125,6 +125,7 @@ LRESULT on_command(GuiState& gui, WindowRecord& w, WPARAM wParam, LPARAM lParam)
         return DefWindowProcW(w.hwnd, WM_COMMAND, wParam, lParam);
     }
     if (!gui.control(controlId)) gui.flush_pending_edit(w);
+    else mark_radio_item(*gui.control(controlId), controlId);
     if (gui.queue_control_event(controlId, notification)) return 0;
     return DefWindowProcW(w.hwnd, WM_COMMAND, wParam, lParam);
 }
@@ -309,6 +310,9 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         break;
     case WM_COMMAND:
         return on_command(*gui, *w, wParam, lParam);
+    case WM_CONTEXTMENU:
+        if (show_context_menu(*gui, *w, reinterpret_cast<HWND>(wParam), lParam)) return 0;
+        break;
     case WM_NOTIFY:
         return on_notify(*gui, *w, wParam, lParam);
     case WM_SYSCOMMAND:

@@ -125,6 +125,13 @@ TEST(GuiCycles, WindowsWithControlsLeaveNothingBehind) {
         call(runner, BuiltinRole::gui_create_list_box, {text(u"a|b|c"), number(0), number(60)});
         int32_t view = call(runner, BuiltinRole::gui_create_list_view, {text(u"x|y"), number(0), number(200)}).to_int32();
         call(runner, BuiltinRole::gui_create_list_item, {text(u"1|2"), number(view)});
+        int32_t tree = call(runner, BuiltinRole::gui_create_tree_view, {number(200), number(0)}).to_int32();
+        int32_t root = call(runner, BuiltinRole::gui_create_tree_item, {text(u"root"), number(tree)}).to_int32();
+        call(runner, BuiltinRole::gui_create_tree_item, {text(u"leaf"), number(root)});
+        int32_t menu = call(runner, BuiltinRole::gui_create_menu, {text(u"File")}).to_int32();
+        call(runner, BuiltinRole::gui_create_menu_item, {text(u"Open"), number(menu)});
+        int32_t context = call(runner, BuiltinRole::gui_create_context_menu, {}).to_int32();
+        call(runner, BuiltinRole::gui_create_menu_item, {text(u"Copy"), number(context)});
         call(runner, BuiltinRole::gui_window_delete, {});
     };
     for (int k = 0; k < 50; ++k) cycle();

@@ -12,7 +12,7 @@ namespace {
 // Kinds whose arguments start with a text.
 constexpr bool takes_text(Kind k) {
     return k != Kind::progress_bar && k != Kind::slider && k != Kind::tab_strip && k != Kind::tree_view &&
-           k != Kind::drawing && k != Kind::event_only;
+           k != Kind::drawing && k != Kind::event_only && k != Kind::context_menu;
 }
 
 ControlRecord* control_argument(ScriptRunner& runner, Args args) {
@@ -56,6 +56,9 @@ template int32_t control_create<Kind::slider>(ScriptRunner&, Args, Variant&);
 template int32_t control_create<Kind::tab_strip>(ScriptRunner&, Args, Variant&);
 template int32_t control_create<Kind::tab_page>(ScriptRunner&, Args, Variant&);
 template int32_t control_create<Kind::tree_view>(ScriptRunner&, Args, Variant&);
+template int32_t control_create<Kind::context_menu>(ScriptRunner&, Args, Variant&);
+template int32_t control_create<Kind::menu>(ScriptRunner&, Args, Variant&);
+template int32_t control_create<Kind::menu_item>(ScriptRunner&, Args, Variant&);
 template int32_t control_create<Kind::tree_item>(ScriptRunner&, Args, Variant&);
 template int32_t control_create<Kind::spin_buttons>(ScriptRunner&, Args, Variant&);
 
@@ -67,6 +70,8 @@ int32_t control_delete(ScriptRunner& runner, Args args, Variant& result) {
 int32_t control_handle(ScriptRunner& runner, Args args, Variant& result) {
     ControlRecord* c = control_argument(runner, args);
     if (c && c->kind == Kind::tree_item) result.set_handle(uint32_t(uintptr_t(c->treeItem)));
+    else if (c && (c->kind == Kind::context_menu || c->kind == Kind::menu)) result.set_handle(uint32_t(uintptr_t(c->popup)));
+    else if (c && c->kind == Kind::menu_item) result.set_handle(0);
     else set_window_result(result, c ? c->hwnd : nullptr);
     return kBuiltinDone;
 }
