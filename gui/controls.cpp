@@ -420,6 +420,7 @@ bool GuiState::delete_control(int32_t id) {
     }
     if (c->hwnd) DestroyWindow(c->hwnd);
     if (c->contextPopup) DestroyMenu(c->contextPopup);
+    if (c->tooltip) DestroyWindow(c->tooltip);
     if (c->font) DeleteObject(c->font);
     if (c->brush) brush_release(c->brush);
     if (w.pendingEdit == id) w.pendingEdit = 0;

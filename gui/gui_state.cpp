@@ -109,6 +109,7 @@ void GuiState::destroy_window_record(WindowRecord& window) {
         if (c->font) DeleteObject(c->font);
         if (c->brush) brush_release(c->brush);
         if (c->contextPopup) DestroyMenu(c->contextPopup);
+        if (c->tooltip) DestroyWindow(c->tooltip);
         release_control(id);
     }
     int32_t index = window.index;

@@ -70,6 +70,10 @@ struct WindowRecord {
     WString eventFunctions[kWindowEventCount];  // codes -13 .. -1 at code + 13
     int32_t mouseX = 0, mouseY = 0;
     bool primaryDown = false, secondaryDown = false;
+    int32_t cursorId = 2;      // the cursor shown over the window
+    bool cursorForced = false; // the cursor is not handed on to the default processing
+    bool controlCursorsUsed = false;
+    WString helpCommand;       // started on F1
     HMENU menuBar = nullptr;
     HMENU contextMenu = nullptr;  // the window's own context menu (owned)
     HMENU currentMenu = nullptr;  // the menu new menu items join by default
@@ -91,6 +95,8 @@ struct ControlRecord {
     HMENU menu = nullptr;         // menu, menu item: the menu the entry is in
     HMENU popup = nullptr;        // context menu, menu: the popup it owns
     HMENU contextPopup = nullptr; // a control's own context menu
+    HWND tooltip = nullptr;       // owned
+    int32_t cursorId = -1;        // -1: the window's
     int32_t parentItem = 0;    // tree item: the tree item it is a child of, 0 at the root
     WString eventFunction;
     HFONT font = nullptr;       // owned
@@ -203,6 +209,11 @@ int32_t set_menu_state(GuiState& gui, const ControlRecord& c, int32_t id, int32_
 void mark_radio_item(const ControlRecord& c, int32_t id);
 void delete_menu_entry(GuiState& gui, ControlRecord& c, int32_t id);
 bool show_context_menu(GuiState& gui, WindowRecord& w, HWND target, LPARAM where);
+
+// Cursors, tooltips and help (gui/cursors_and_tips.cpp).
+bool set_cursor(GuiState& gui, WindowRecord& w, HWND under, WORD hit);  // true: handled
+bool set_tooltip(ControlRecord& c, const WString& text, const WString& title, int32_t icon, int32_t flags);
+bool run_help_command(const WindowRecord& w);
 
 // Reading and changing controls (gui/control_values.cpp).
 void read_control(GuiState& gui, ControlRecord& c, bool detail, Variant& out);

@@ -235,7 +235,9 @@ bool GuiState::queue_control_event(int32_t id, int32_t notification) {
     if (focus_notification(c->kind, notification)) return false;
     if (!w.shown || (c->tabPage != kNoPage && c->tabPage != w.selectedTabPage)) return false;
     sample_mouse(w, 0);
-    if (!raises_event(*this, w, id, *c, notification)) return false;
+    bool raised = raises_event(*this, w, id, *c, notification);
+    if (c->tooltip) SendMessageW(c->tooltip, TTM_POP, 0, 0);
+    if (!raised) return false;
     if (w.pendingEdit > 0 && w.pendingEdit != id) flush_pending_edit(w);
     queue.push(control_event(id, *c, w));
     return true;
@@ -310,6 +312,12 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         break;
     case WM_COMMAND:
         return on_command(*gui, *w, wParam, lParam);
+    case WM_SETCURSOR:
+        if (set_cursor(*gui, *w, reinterpret_cast<HWND>(wParam), LOWORD(lParam))) return TRUE;
+        break;
+    case WM_HELP:
+        if (run_help_command(*w)) return TRUE;
+        break;
     case WM_CONTEXTMENU:
         if (show_context_menu(*gui, *w, reinterpret_cast<HWND>(wParam), lParam)) return 0;
         break;

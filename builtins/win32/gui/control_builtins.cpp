@@ -352,3 +352,26 @@ int32_t window_cursor_info(ScriptRunner& runner, Args args, Variant& result) {
 }
 
 }  // namespace wisp::gui
+
+namespace wisp::gui {
+
+int32_t control_set_cursor(ScriptRunner& runner, Args args, Variant& result) {
+    GuiState& gui = state_of(runner);
+    ControlRecord* c = control_argument(runner, args);
+    result.set_int32(c ? 1 : 0);
+    if (!c) return kBuiltinDone;
+    WindowRecord& w = *gui.windows[size_t(c->window)];
+    c->cursorId = args[1].to_int32();
+    w.controlCursorsUsed = true;
+    PostMessageW(w.hwnd, WM_SETCURSOR, WPARAM(w.hwnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    return kBuiltinDone;
+}
+
+int32_t control_set_tooltip(ScriptRunner& runner, Args args, Variant& result) {
+    ControlRecord* c = control_argument(runner, args);
+    WString title = argument_given(args, 2) ? args[2].text() : WString();
+    result.set_int32(c && set_tooltip(*c, args[1].text(), title, number_or(args, 3, 0), number_or(args, 4, 0)) ? 1 : 0);
+    return kBuiltinDone;
+}
+
+}  // namespace wisp::gui

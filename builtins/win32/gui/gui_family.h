@@ -51,6 +51,10 @@ int32_t control_set_font(ScriptRunner& runner, Args args, Variant& result);
 int32_t control_set_style(ScriptRunner& runner, Args args, Variant& result);
 int32_t control_query_message(ScriptRunner& runner, Args args, Variant& result);
 int32_t window_cursor_info(ScriptRunner& runner, Args args, Variant& result);
+int32_t control_set_cursor(ScriptRunner& runner, Args args, Variant& result);
+int32_t control_set_tooltip(ScriptRunner& runner, Args args, Variant& result);
+int32_t window_set_cursor(ScriptRunner& runner, Args args, Variant& result);
+int32_t window_set_help_command(ScriptRunner& runner, Args args, Variant& result);
 
 int32_t event_next(ScriptRunner& runner, Args args, Variant& result);
 int32_t window_set_event_function(ScriptRunner& runner, Args args, Variant& result);

@@ -289,3 +289,24 @@ int32_t window_set_font(ScriptRunner& runner, Args args, Variant& result) {
 }
 
 }  // namespace wisp::gui
+
+namespace wisp::gui {
+
+int32_t window_set_cursor(ScriptRunner& runner, Args args, Variant& result) {
+    WindowRecord* w = window_argument(state_of(runner), args, 2);
+    result.set_int32(1);
+    if (!w) return kBuiltinDone;
+    w->cursorId = number_or(args, 0, 2);
+    w->cursorForced = number_or(args, 1, 0) != 0;
+    PostMessageW(w->hwnd, WM_SETCURSOR, WPARAM(w->hwnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    return kBuiltinDone;
+}
+
+int32_t window_set_help_command(ScriptRunner& runner, Args args, Variant& result) {
+    WindowRecord* w = window_argument(state_of(runner), args, 1);
+    if (w) w->helpCommand = args[0].text();
+    result.set_int32(w ? 1 : 0);
+    return kBuiltinDone;
+}
+
+}  // namespace wisp::gui
