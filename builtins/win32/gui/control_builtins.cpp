@@ -235,10 +235,6 @@ int32_t control_send_message(ScriptRunner& runner, Args args, Variant& result) {
     return kBuiltinDone;
 }
 
-}  // namespace wisp::gui
-
-namespace wisp::gui {
-
 int32_t control_set_font(ScriptRunner& runner, Args args, Variant& result) {
     GuiState& gui = state_of(runner);
     ControlRecord* c = control_argument(runner, args);
@@ -350,10 +346,6 @@ int32_t window_cursor_info(ScriptRunner& runner, Args args, Variant& result) {
     list.element(4).set_int32(c ? gui.control_id(*c) : 0);
     return kBuiltinDone;
 }
-
-}  // namespace wisp::gui
-
-namespace wisp::gui {
 
 int32_t control_set_cursor(ScriptRunner& runner, Args args, Variant& result) {
     GuiState& gui = state_of(runner);

@@ -288,10 +288,6 @@ int32_t window_set_font(ScriptRunner& runner, Args args, Variant& result) {
     return kBuiltinDone;
 }
 
-}  // namespace wisp::gui
-
-namespace wisp::gui {
-
 int32_t window_set_cursor(ScriptRunner& runner, Args args, Variant& result) {
     WindowRecord* w = window_argument(state_of(runner), args, 2);
     result.set_int32(1);
