@@ -6,4 +6,7 @@
 #pragma once
 
 #define WISP_EVENT_VALUES(X) \
-    X(MACRO_TRAY_EVENT_ITEM,   "TrayItem")
+    X(MACRO_TRAY_EVENT_ITEM,   "TrayItem") \
+    X(MACRO_GUI_EVENT_CODE,    "UiEvent") \
+    X(MACRO_GUI_EVENT_WINDOW,  "UiEventWindow") \
+    X(MACRO_GUI_EVENT_CONTROL, "UiEventControl")

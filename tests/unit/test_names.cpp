@@ -52,7 +52,10 @@ TEST(Names, EverySpellingOnceAndEveryRowWellFormed) {
         }
         EXPECT_TRUE(seen.insert(spelling).second) << "spelled twice: " << row;
     }
-    EXPECT_EQ(seen.size(), 43u + 396u + 96u + 1u + 31u + kDirectiveCount + 8u + 2u);  // 1: the event values
+#define WISP_COUNT_EVENT_VALUE(role, spelling) +1u
+    constexpr size_t kEventValues = 0u WISP_EVENT_VALUES(WISP_COUNT_EVENT_VALUE);
+#undef WISP_COUNT_EVENT_VALUE
+    EXPECT_EQ(seen.size(), 43u + 396u + 96u + 31u + kEventValues + kDirectiveCount + 8u + 2u);
 #define WISP_KEY_NAME_SPELLING(spelling, role, special, code)                                       \
     {                                                                                                \
         std::string upper = spelling;                                                                \
