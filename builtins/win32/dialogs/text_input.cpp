@@ -164,13 +164,13 @@ INT_PTR CALLBACK text_input_procedure(HWND dialog, UINT message, WPARAM wParam, 
 
 bool is_blank(char16_t c) { return c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r' || c == u' '; }
 
-// The spec text: a mask character, then digits for the length limit and M for a mandatory answer.
-bool read_spec(const WString& spec, TextInputRequest& request) {
-    if (spec.empty()) return true;
-    if (!is_blank(spec[0])) request.maskChar = spec[0];
+// The entry style: a mask character, then digits for the length limit and M for a mandatory answer.
+bool read_entry_style(const WString& style, TextInputRequest& request) {
+    if (style.empty()) return true;
+    if (!is_blank(style[0])) request.maskChar = style[0];
     int32_t number = -1;
-    for (int32_t k = 1; k < spec.length(); ++k) {
-        char16_t c = spec[k];
+    for (int32_t k = 1; k < style.length(); ++k) {
+        char16_t c = style[k];
         if (c >= u'0' && c <= u'9') {
             number = (number < 0 ? 0 : number) * 10 + (c - u'0');
             if (number > 1000000) number = 1000000;
@@ -214,7 +214,7 @@ int32_t dialog_text_input(ScriptRunner& runner, Args args, Variant& result) {
         if (is_default_keyword(args[4]) || args[4].to_int32() < 0) request.flags |= kWidthDefaulted;
         else request.width = args[4].to_int32();
     }
-    if (argument_given(args, 3) && !read_spec(args[3].text(), request)) return fail(runner, result, 3);
+    if (argument_given(args, 3) && !read_entry_style(args[3].text(), request)) return fail(runner, result, 3);
     if (argument_given(args, 2)) request.text = args[2].text();
     if (!is_default_keyword(args[1])) request.prompt = args[1].text();
     request.title = is_default_keyword(args[0]) ? script_name(runner) : args[0].text();
