@@ -172,10 +172,11 @@ bool ScriptRunner::call_script_function(int32_t firstBodyLine, bool pushScope, V
 
 namespace {
 
-// Gives each event-serving slot its turn; true when one ran a callback.
+// Gives each event-serving slot its turn; true when one ran a callback. Indexed, because a
+// callback may register another slot and so grow the vector.
 bool serve_one_event(ScriptRunner& runner, const std::vector<RunnerSlot*>& slots) {
-    for (RunnerSlot* slot : slots)
-        if (slot->event_step(runner)) return true;
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (slots[i]->event_step(runner)) return true;
     return false;
 }
 

@@ -23,8 +23,7 @@ namespace {
 
 // The folder of a full path: cut before the file part; a bare drive keeps its backslash.
 WString folder_of(const WString& path, WString& fileName) {
-    int32_t cut = path.length();
-    while (cut > 0 && !platform::is_path_separator(path[cut - 1])) --cut;
+    int32_t cut = platform::file_name_start(path);
     fileName = path.substr(cut);
     WString folder = path.substr(0, cut > 0 ? cut - 1 : 0);
     if (folder.length() == 2 && folder[1] == u':') folder.push_back(u'\\');

@@ -30,5 +30,11 @@ bool set_current_directory(const WString& path);
 WString executable_path();
 constexpr char16_t kPathSeparator = u'\\';
 bool is_path_separator(char16_t c);
+// Where the file part of a path starts: just after its last separator, 0 when it has none.
+inline int32_t file_name_start(const WString& path) {
+    int32_t cut = path.length();
+    while (cut > 0 && !is_path_separator(path[cut - 1])) --cut;
+    return cut;
+}
 
 }  // namespace wisp::platform

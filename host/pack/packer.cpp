@@ -41,12 +41,6 @@ bool write_whole_file(const WString& path, const std::vector<uint8_t>& head, con
     return ok;
 }
 
-WString folder_of(const WString& path) {
-    int32_t cut = path.length();
-    while (cut > 0 && !platform::is_path_separator(path[cut - 1])) --cut;
-    return path.substr(0, cut);
-}
-
 // The names of the files the script installs: the literal first argument of every install call.
 std::vector<WString> installed_names(const ScriptImage& image) {
     const int32_t install = builtin_index(BuiltinRole::file_install);
@@ -88,7 +82,7 @@ int pack(const WString& scriptArgument, const WString& outputArgument, const WSt
     entries[0].data = write_token_stream(image, lookup.start_functions());
     entries[1].name = WString(container::source_map_entry_name);
     entries[1].data = write_source_map(image);
-    WString folder = folder_of(script);
+    WString folder = script.substr(0, platform::file_name_start(script));
     for (const WString& name : installed_names(image)) {
         container::Entry file;
         file.name = name;

@@ -20,9 +20,7 @@ bool is_administrator() { return false; }
 void relaunch_elevated(const WString&, const WString&) {}
 WString default_interpreter() {
     WString self = platform::executable_path();
-    int32_t cut = self.length();
-    while (cut > 0 && !platform::is_path_separator(self[cut - 1])) --cut;
-    return self.substr(0, cut) + u"wisp-host";
+    return self.substr(0, platform::file_name_start(self)) + u"wisp-host";
 }
 
 bool stamp_version(const WString&, const WString&) { return true; }

@@ -50,11 +50,7 @@ Bytes string_node(const WString& key, const WString& value) {
     return node(key, text, uint16_t(value.length() + 1), 1, {});
 }
 
-WString name_of(const WString& path) {
-    int32_t cut = path.length();
-    while (cut > 0 && !platform::is_path_separator(path[cut - 1])) --cut;
-    return path.substr(cut);
-}
+WString name_of(const WString& path) { return path.substr(platform::file_name_start(path)); }
 
 Bytes version_resource(const WString& program, const WString& scriptPath) {
     VS_FIXEDFILEINFO fixed = {};
@@ -80,9 +76,7 @@ Bytes version_resource(const WString& program, const WString& scriptPath) {
 
 WString default_interpreter() {
     WString self = platform::executable_path();
-    int32_t cut = self.length();
-    while (cut > 0 && !platform::is_path_separator(self[cut - 1])) --cut;
-    return self.substr(0, cut) + u"wisp.exe";
+    return self.substr(0, platform::file_name_start(self)) + u"wisp.exe";
 }
 
 bool stamp_version(const WString& program, const WString& scriptPath) {

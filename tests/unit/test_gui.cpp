@@ -8,13 +8,7 @@
 #include <vector>
 
 #include "builtins/api.h"
-#include "engine/script_runner.h"
-#include "frontend/block_check.h"
-#include "frontend/function_table_builder.h"
-#include "frontend/source_loader.h"
-#include "frontend/tokenizer.h"
-#include "host/startup.h"
-#include "temp_folder.h"
+#include "tests/unit/script_run.h"
 #include "tests/unit/win32_counts.h"
 
 namespace wisp {
@@ -22,22 +16,9 @@ namespace {
 
 // Runs `script` on a fresh runner in callback mode; what it printed.
 std::string run_in_callback_mode(const std::string& script) {
-    testing_support::TempFolder folder;
-    WString path = folder.write("main.wsp", script);
     ScriptRunner runner;
-    runner.host->consoleErrors = true;
     runner.options.guiOnEvent = true;
-    ScriptImage image;
-    image.consoleErrors = true;
-    image.builtinLookup = &runner;
-    ::testing::internal::CaptureStdout();
-    bool ready = load_script(image, path) && tokenize_all_lines(image, path) &&
-                 !check_block_structure(image, runner) && !build_function_table(image, runner);
-    if (ready) run_script(image, runner);
-    std::string output = ::testing::internal::GetCapturedStdout();
-    free_script_image(image);
-    EXPECT_TRUE(ready) << output;
-    return output;
+    return testing_support::run_on(runner, script).output;
 }
 
 TEST(GuiEvents, CallbackModeDeliversEveryEventInOrder) {

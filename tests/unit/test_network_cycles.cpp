@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "script_run_fixture.h"
+#include "script_run.h"
 
 using namespace wisp;
 
@@ -41,7 +41,9 @@ SIZE_T cycles(const std::string& setup, const std::string& body, int count, std:
                          "$probe = UdpOpen(\"127.0.0.1\", 9)\n$first = $probe[1]\nUdpClose($probe)\n"
                          "For $i = 1 To " + std::to_string(count) + "\n" + body + "Next\n"
                          "$probe = UdpOpen(\"127.0.0.1\", 9)\nPrint($probe[1] - $first < 256)\nUdpClose($probe)\n";
-    output = testing_support::run_script_text(script, [](ScriptRunner& runner) { runner.slot<MemoryProbe>(); });
+    ScriptRunner runner;
+    runner.slot<MemoryProbe>();
+    output = testing_support::run_on(runner, script).output;
     return g_committedAtEnd;
 }
 

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include <cstring>
+#include <cwchar>
 
 #include "platform/platform.h"
 
@@ -68,11 +69,14 @@ int32_t clipboard_get(ScriptRunner& runner, std::span<Variant>, Variant& result)
         set_call_error(runner, kClipNoLock);
         return kBuiltinDone;
     }
+    // Another program's text need not end in a NUL: never read past the block.
+    const size_t bytes = GlobalSize(data);
     if (format == CF_UNICODETEXT) {
-        result.set_text(win32::from_wide(static_cast<const wchar_t*>(lock.get())));
+        const wchar_t* text = static_cast<const wchar_t*>(lock.get());
+        result.set_text(win32::from_wide(text, int32_t(wcsnlen(text, bytes / sizeof(wchar_t)))));
     } else if (format == CF_TEXT) {
         const char* text = static_cast<const char*>(lock.get());
-        result.set_text(platform::decode_code_page(platform::kCodePageAnsi, text, int32_t(std::strlen(text))));
+        result.set_text(platform::decode_code_page(platform::kCodePageAnsi, text, int32_t(strnlen(text, bytes))));
     } else {
         HDROP drop = static_cast<HDROP>(lock.get());
         WString names;
