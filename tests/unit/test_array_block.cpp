@@ -120,6 +120,37 @@ TEST(ArrayBlock, AssignElementFromOwnArray) {
     EXPECT_EQ(read_int(a, {0}), 5);
 }
 
+// A chain of one-element arrays, each holding the one made before it.
+Variant make_chain(int32_t depth) {
+    Variant list = Variant::from_int32(0);
+    for (int32_t i = 0; i < depth; ++i) {
+        Variant node = make_array({1});
+        *array_element(node, Sizes{0}, false) = std::move(list);
+        list = std::move(node);
+    }
+    return list;
+}
+
+// Releasing, copying and unsharing chains a million deep take no machine frame per level,
+// whichever share dies last; a pinned link outlives the release and frees its own tail.
+TEST(ArrayBlock, DeepChainsReleaseWithoutRecursion) {
+    for (int32_t depth : {300000, 1000000}) {
+        Variant list = make_chain(depth);
+        Variant copy = list;
+        write_int(copy, {0}, 7);  // unshares the top only: the rest stays shared
+        EXPECT_EQ(read_int(list, {0}), 0);  // the old head still holds the tail
+        list = Variant::from_int32(1);      // reassignment drops the first share
+        EXPECT_EQ(read_int(copy, {0}), 7);
+
+        Variant again = make_chain(depth);
+        ArrayBlock* second = array_element(again, Sizes{0}, true)->array();
+        ArrayPin pin(second);
+        again = Variant();  // the pinned second link and everything under it stay alive
+        EXPECT_TRUE(second->element(0).is_array());
+        Variant kept = make_chain(depth);
+    }  // teardown: a whole chain, and the pinned link at its unpin
+}
+
 TEST(ArrayBlock, ResizeCarriesElementsByCoordinates) {
     Variant a = make_array({3, 3});
     for (int i = 0; i < 3; ++i)
