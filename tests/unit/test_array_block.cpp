@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "base/block_pool.h"
 #include "values/array_block.h"
 
 namespace wisp {
@@ -118,6 +119,21 @@ TEST(ArrayBlock, AssignElementFromOwnArray) {
     EXPECT_EQ(read_int(*array_element(a, Sizes{1}, true), {0}), 5);
     a = *array_element(a, Sizes{1}, true);  // replacing the array by one of its elements
     EXPECT_EQ(read_int(a, {0}), 5);
+}
+
+// Small stores are reused from the block pool: a store made after one was given back reads
+// every element as not created, whatever the old one held.
+TEST(ArrayBlock, ReusedStoresStartBlank) {
+    pool_adopt();
+    for (int32_t total : {1, 2, 7, 30}) {
+        for (int round = 0; round < 2; ++round) {
+            Variant a = make_array({total});
+            for (int32_t i = 0; i < total; ++i) {
+                EXPECT_FALSE(a.array()->is_created(i)) << total;
+                array_element_at(a, i, false)->set_text(u"used");
+            }
+        }
+    }
 }
 
 // A chain of one-element arrays, each holding the one made before it.
