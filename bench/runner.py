@@ -354,6 +354,10 @@ def main():
                 lang.cells["startup"] = Cell(reason=cell.reason)
         else:
             lang.cells["startup"] = Cell(reason=cmd)
+    # wisp.exe's start-up floor: a C program under Wine that creates a hidden window and prints a line.
+    floor_cmd = next(l for l in langs if l.key == "cexe").command("startup_window")
+    floor = measure(floor_cmd, "started", max(runs, 5), args.timeout) \
+        if isinstance(floor_cmd, list) else Cell(reason=floor_cmd)
 
     for w in chosen:
         if w.name == "startup":
@@ -399,7 +403,12 @@ def main():
             row.append(text)
         wine, cexe = by_key["wine"].cells.get(w.name), by_key["cexe"].cells.get(w.name)
         ok = lambda c: c and not c.reason and c.seconds
-        row.append(f"{wine.seconds / cexe.seconds:.1f}x" if w.name != "startup" and ok(wine) and ok(cexe) else "-")
+        if w.name == "startup":
+            row.append(f"{wine.seconds / floor.seconds:.1f}x" + note(
+                f"startup: wisp.exe over a C.exe that creates a hidden window and prints a line ({floor.seconds:.4f} s)")
+                if ok(wine) and ok(floor) else "n/a" + note(f"start-up floor: {floor.reason or 'no wisp.exe figure'}"))
+        else:
+            row.append(f"{wine.seconds / cexe.seconds:.1f}x" if ok(wine) and ok(cexe) else "-")
         if counts:
             py, host = counts.get(w.name, ("-", "-"))
             row.append(w.callgrind_size if w.name != "startup" else "-")

@@ -2,8 +2,11 @@
 #include "values/array_block.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
+
+#include "base/block_pool.h"
 
 namespace wisp {
 
@@ -27,9 +30,16 @@ ArrayBlock* ArrayBlock::allocate(std::span<const int32_t> sizes, int32_t total) 
     size_t header = sizeof(ArrayBlock) + sizes.size() * sizeof(int32_t);
     size_t align = alignof(Variant);
     header = (header + align - 1) / align * align;
-    // Zeroed slots read as not yet created; large blocks are mapped lazily by the system.
-    void* p = std::calloc(1, header + size_t(total) * sizeof(Variant));
-    if (!p) throw std::bad_alloc();
+    // Zeroed slots read as not yet created. Small blocks come from the pool; large ones are
+    // mapped lazily by the system.
+    size_t bytes = header + size_t(total) * sizeof(Variant);
+    void* p;
+    if (bytes <= kLargestPooled) {
+        p = pool_allocate(bytes);
+        std::memset(p, 0, bytes);
+    } else if (!(p = std::calloc(1, bytes))) {
+        throw std::bad_alloc();
+    }
     ArrayBlock* b = new (p) ArrayBlock();
     b->dims_ = int32_t(sizes.size());
     b->total_ = total;
@@ -77,7 +87,9 @@ void ArrayBlock::destroy() {
             }
             std::destroy_at(v);
         }
-        std::free(b);
+        size_t bytes = size_t(b->elements_offset_) + size_t(b->total_) * sizeof(Variant);
+        if (bytes <= kLargestPooled) pool_release(b, bytes);
+        else std::free(b);
     }
 }
 

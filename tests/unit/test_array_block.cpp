@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "base/block_pool.h"
 #include "values/array_block.h"
 
 namespace wisp {
@@ -118,6 +119,52 @@ TEST(ArrayBlock, AssignElementFromOwnArray) {
     EXPECT_EQ(read_int(*array_element(a, Sizes{1}, true), {0}), 5);
     a = *array_element(a, Sizes{1}, true);  // replacing the array by one of its elements
     EXPECT_EQ(read_int(a, {0}), 5);
+}
+
+// Small stores are reused from the block pool: a store made after one was given back reads
+// every element as not created, whatever the old one held.
+TEST(ArrayBlock, ReusedStoresStartBlank) {
+    pool_adopt();
+    for (int32_t total : {1, 2, 7, 30}) {
+        for (int round = 0; round < 2; ++round) {
+            Variant a = make_array({total});
+            for (int32_t i = 0; i < total; ++i) {
+                EXPECT_FALSE(a.array()->is_created(i)) << total;
+                array_element_at(a, i, false)->set_text(u"used");
+            }
+        }
+    }
+}
+
+// A chain of one-element arrays, each holding the one made before it.
+Variant make_chain(int32_t depth) {
+    Variant list = Variant::from_int32(0);
+    for (int32_t i = 0; i < depth; ++i) {
+        Variant node = make_array({1});
+        *array_element(node, Sizes{0}, false) = std::move(list);
+        list = std::move(node);
+    }
+    return list;
+}
+
+// Releasing, copying and unsharing chains a million deep take no machine frame per level,
+// whichever share dies last; a pinned link outlives the release and frees its own tail.
+TEST(ArrayBlock, DeepChainsReleaseWithoutRecursion) {
+    for (int32_t depth : {300000, 1000000}) {
+        Variant list = make_chain(depth);
+        Variant copy = list;
+        write_int(copy, {0}, 7);  // unshares the top only: the rest stays shared
+        EXPECT_EQ(read_int(list, {0}), 0);  // the old head still holds the tail
+        list = Variant::from_int32(1);      // reassignment drops the first share
+        EXPECT_EQ(read_int(copy, {0}), 7);
+
+        Variant again = make_chain(depth);
+        ArrayBlock* second = array_element(again, Sizes{0}, true)->array();
+        ArrayPin pin(second);
+        again = Variant();  // the pinned second link and everything under it stay alive
+        EXPECT_TRUE(second->element(0).is_array());
+        Variant kept = make_chain(depth);
+    }  // teardown: a whole chain, and the pinned link at its unpin
 }
 
 TEST(ArrayBlock, ResizeCarriesElementsByCoordinates) {

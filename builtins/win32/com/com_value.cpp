@@ -12,6 +12,14 @@ namespace wisp {
 
 namespace {
 
+// Nested arrays convert one call level per level of nesting, and the system's own copies and
+// clears of the result recurse as well: deeper nesting than this is refused going out and
+// cut (read as "") coming in.
+constexpr int32_t kMaxArrayNesting = 1000;
+
+bool to_ole(const Variant& value, VARIANT& out, int32_t depth);
+void from_ole(const VARIANT& source, Variant& out, int32_t depth);
+
 VARIANT* new_record() {
     auto* v = new VARIANT;
     VariantInit(v);
@@ -38,7 +46,8 @@ const VARIANT* record_of(const Variant& value) {
 }
 
 // A SAFEARRAY of VARIANTs with the Array's sizes (lower bounds 0), elements in array order.
-bool array_to_ole(const Variant& value, VARIANT& out) {
+bool array_to_ole(const Variant& value, VARIANT& out, int32_t depth) {
+    if (depth >= kMaxArrayNesting) return false;
     ArrayBlock* block = value.array();
     const int32_t dims = block->dimension_count();
     std::vector<SAFEARRAYBOUND> bounds(static_cast<size_t>(dims));
@@ -50,7 +59,7 @@ bool array_to_ole(const Variant& value, VARIANT& out) {
     SafeArrayAccessData(array, reinterpret_cast<void**>(&data));
     bool ok = true;
     for (int32_t i = 0; ok && i < block->total(); ++i) {
-        if (block->is_created(i)) ok = variant_to_ole(block->element(i), data[i]);
+        if (block->is_created(i)) ok = to_ole(block->element(i), data[i], depth + 1);
         else data[i].vt = VT_BSTR, data[i].bstrVal = SysAllocString(L"");
     }
     SafeArrayUnaccessData(array);
@@ -63,7 +72,7 @@ bool array_to_ole(const Variant& value, VARIANT& out) {
     return true;
 }
 
-void array_to_variant(SAFEARRAY* array, VARTYPE type, Variant& out) {
+void array_to_variant(SAFEARRAY* array, VARTYPE type, Variant& out, int32_t depth) {
     const int32_t dims = int32_t(SafeArrayGetDim(array));
     std::vector<int32_t> sizes(static_cast<size_t>(dims));
     for (int32_t d = 0; d < dims; ++d) {
@@ -72,7 +81,7 @@ void array_to_variant(SAFEARRAY* array, VARTYPE type, Variant& out) {
         SafeArrayGetUBound(array, UINT(dims - d), &high);
         sizes[size_t(d)] = int32_t(high - low + 1);
     }
-    if (dims == 0 || check_array_sizes(sizes) != ArrayStatus::Ok) {
+    if (dims == 0 || depth >= kMaxArrayNesting || check_array_sizes(sizes) != ArrayStatus::Ok) {
         out.set_text(WString());
         return;
     }
@@ -86,12 +95,12 @@ void array_to_variant(SAFEARRAY* array, VARTYPE type, Variant& out) {
         VariantInit(&element);
         const void* at = static_cast<const uint8_t*>(data) + size_t(i) * elementSize;
         if (type == VT_VARIANT) {
-            ole_to_variant(*static_cast<const VARIANT*>(at), block.element(i));
+            from_ole(*static_cast<const VARIANT*>(at), block.element(i), depth + 1);
             continue;
         }
         element.vt = type;
         std::memcpy(&element.bVal, at, elementSize <= 8 ? elementSize : 8);
-        ole_to_variant(element, block.element(i));
+        from_ole(element, block.element(i), depth + 1);
     }
     SafeArrayUnaccessData(array);
 }
@@ -130,7 +139,13 @@ void set_ole_copy(Variant& value, const VARIANT& source) {
     value.set_foreign(VariantKind::ComVariant, copy_record(&source));
 }
 
-bool variant_to_ole(const Variant& value, VARIANT& out) {
+bool variant_to_ole(const Variant& value, VARIANT& out) { return to_ole(value, out, 0); }
+
+void ole_to_variant(const VARIANT& source, Variant& out) { from_ole(source, out, 0); }
+
+namespace {
+
+bool to_ole(const Variant& value, VARIANT& out, int32_t depth) {
     switch (value.kind()) {
     case VariantKind::Keyword:
         out.vt = VT_ERROR;
@@ -153,8 +168,8 @@ bool variant_to_ole(const Variant& value, VARIANT& out) {
         out.vt = VT_BOOL;
         out.boolVal = value.to_bool() ? VARIANT_TRUE : VARIANT_FALSE;
         return true;
-    case VariantKind::Array: return array_to_ole(value, out);
-    case VariantKind::Reference: return value.reference() && variant_to_ole(*value.reference(), out);
+    case VariantKind::Array: return array_to_ole(value, out, depth);
+    case VariantKind::Reference: return value.reference() && to_ole(*value.reference(), out, depth);
     case VariantKind::ComVariant: {
         const VARIANT* v = record_of(value);
         return v && SUCCEEDED(VariantCopy(&out, const_cast<VARIANT*>(v)));
@@ -175,14 +190,14 @@ bool variant_to_ole(const Variant& value, VARIANT& out) {
     }
 }
 
-void ole_to_variant(const VARIANT& source, Variant& out) {
+void from_ole(const VARIANT& source, Variant& out, int32_t depth) {
     const VARIANT* v = &source;
     while (v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal) v = v->pvarVal;
     const bool byRef = (v->vt & VT_BYREF) != 0;
     const VARTYPE type = VARTYPE(v->vt & ~VT_BYREF);
     if (type & VT_ARRAY) {
         SAFEARRAY* array = byRef ? (v->pparray ? *v->pparray : nullptr) : v->parray;
-        if (array) array_to_variant(array, VARTYPE(type & ~VT_ARRAY), out);
+        if (array) array_to_variant(array, VARTYPE(type & ~VT_ARRAY), out, depth);
         else out.set_text(WString());
         return;
     }
@@ -245,5 +260,7 @@ void ole_to_variant(const VARIANT& source, Variant& out) {
     default: set_ole_copy(out, *v); break;
     }
 }
+
+}  // namespace
 
 }  // namespace wisp
