@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <cstdint>
 #include <map>
@@ -84,7 +85,7 @@ struct WindowRecord {
     int32_t selectedTabPage = 0;
     bool tabOpen = false;
     int32_t pendingEdit = 0;
-
+    HACCEL accelerators = nullptr;  // owned
 };
 
 struct ControlRecord {
@@ -112,6 +113,8 @@ struct ControlRecord {
     int32_t tabPage = kNoPage;
     int32_t columnCount = 0;    // list view: last column index; list item: its pieces
     int32_t sortColumn = -1;
+    WString sortFunction;       // list view: upper-case name of the script comparison
+    int32_t sortParamCount = 0;
 };
 
 // Creation options.
@@ -134,6 +137,18 @@ struct GuiState : RunnerSlot {
     EventQueue queue;
     bool inEventFunction = false;
     int32_t lastFoundControl = 0;  // one-entry cache of control_by_window
+    bool tearingDown = false;
+    int32_t acceleratorWindow = -1;  // the window whose accelerators the pump translates
+    int32_t dragSource = 0;          // list view being dragged, 0 when none
+
+    // Script functions answering window messages (gui/script_callbacks.cpp).
+    struct MessageCallback {
+        UINT message;
+        WString function;  // upper case
+    };
+    std::vector<MessageCallback> messageCallbacks;
+    int32_t messageInCallback = -1;  // the message whose callback runs
+    int32_t sortControl = 0;         // the list view being sorted by its script function
 
     // ---- windows ----
     // The GUI window of a handle (the identification test), or null.
@@ -189,6 +204,23 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM
 bool pre_translate(void* message);
 void CALLBACK poll_timer(HWND, UINT, UINT_PTR, DWORD);
 extern const wchar_t kWindowClass[];
+
+// Script code called from the window procedure (gui/script_callbacks.cpp). True when the
+// message's callback answered it with `answer`.
+bool answer_by_callback(GuiState& gui, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& answer);
+// Sorts a list view with its script comparison function.
+void sort_by_function(GuiState& gui, ControlRecord& view, int32_t viewId);
+// Whether deleting this control or window now would pull it from under a running sort.
+bool in_running_sort(const GuiState& gui, const ControlRecord* c, int32_t window);
+
+// Drag and drop (gui/drops.cpp).
+void drop_files(GuiState& gui, WindowRecord& w, HDROP drop);
+void begin_list_drag(GuiState& gui, WindowRecord& w, int32_t viewId, POINT at);
+void move_list_drag(GuiState& gui);
+void end_list_drag(GuiState& gui);
+
+// Accelerators: the pump's translation for the active window (gui/window_procedure.cpp).
+bool translate_accelerator(GuiState& gui, MSG& msg);
 
 // Shows or hides the controls of one tab page of a window.
 void show_tab_page(GuiState& gui, WindowRecord& window, int32_t page);

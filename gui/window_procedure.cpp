@@ -149,6 +149,13 @@ LRESULT on_notify(GuiState& gui, WindowRecord& w, WPARAM wParam, LPARAM lParam) 
     case LVN_COLUMNCLICK:
         c->sortColumn = reinterpret_cast<const NMLISTVIEW*>(lParam)->iSubItem;
         gui.queue_control_event(id, 0);
+        sort_by_function(gui, *c, id);
+        return 0;
+    case LVN_BEGINDRAG:
+        begin_list_drag(gui, w, id, reinterpret_cast<const NMLISTVIEW*>(lParam)->ptAction);
+        return 0;
+    case NM_RELEASEDCAPTURE:
+        ReleaseCapture();
         return 0;
     case TVN_SELCHANGEDW: {
         const NMTREEVIEWW& change = *reinterpret_cast<const NMTREEVIEWW*>(lParam);
@@ -283,10 +290,22 @@ void show_tab_page(GuiState& gui, WindowRecord& w, int32_t page) {
     }
 }
 
+bool translate_accelerator(GuiState& gui, MSG& msg) {
+    if (gui.acceleratorWindow < 0) return false;
+    WindowRecord* w = size_t(gui.acceleratorWindow) < gui.windows.size() ? gui.windows[size_t(gui.acceleratorWindow)].get() : nullptr;
+    if (!w || !w->accelerators) {
+        gui.acceleratorWindow = -1;
+        return false;
+    }
+    return TranslateAcceleratorW(w->hwnd, w->accelerators, &msg);
+}
+
 bool pre_translate(void* message) {
     GuiState* gui = active_state();
     MSG* msg = static_cast<MSG*>(message);
-    if (!gui || !msg->hwnd) return false;
+    if (!gui) return false;
+    if (translate_accelerator(*gui, *msg)) return true;
+    if (!msg->hwnd) return false;
     HWND root = GetAncestor(msg->hwnd, GA_ROOT);
     WindowRecord* w = gui->window_of(root);
     return w && IsDialogMessageW(w->hwnd, msg);
@@ -296,6 +315,8 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     GuiState* gui = active_state();
     WindowRecord* w = gui ? gui->window_of(hwnd) : nullptr;
     if (!w) return DefWindowProcW(hwnd, message, wParam, lParam);
+    if (LRESULT answer = 0; answer_by_callback(*gui, hwnd, message, wParam, lParam, answer)) return answer;
+    if (!(w = gui->window_of(hwnd))) return DefWindowProcW(hwnd, message, wParam, lParam);
     switch (message) {
     case WM_DESTROY:
         gui->destroy_window_record(*w);
@@ -350,11 +371,26 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM
             return 1;
         }
         break;
+    case WM_ACTIVATE:
+        gui->acceleratorWindow = LOWORD(wParam) != WA_INACTIVE && w->accelerators ? w->index : -1;
+        break;
+    case WM_DROPFILES:
+        drop_files(*gui, *w, reinterpret_cast<HDROP>(wParam));
+        return 0;
+    case WM_NCHITTEST:
+        if (GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) return HTCAPTION;
+        break;
+    case WM_MOUSEMOVE:
+        move_list_drag(*gui);
+        break;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-    case WM_LBUTTONUP:
     case WM_RBUTTONUP:
         gui->sample_mouse(*w, 1);
+        break;
+    case WM_LBUTTONUP:
+        gui->sample_mouse(*w, 1);
+        end_list_drag(*gui);
         break;
     case WM_EXITSIZEMOVE:
         if (w->resizing) gui->queue_window_event(*w, EV_RESIZED);

@@ -63,7 +63,9 @@ template int32_t control_create<Kind::tree_item>(ScriptRunner&, Args, Variant&);
 template int32_t control_create<Kind::spin_buttons>(ScriptRunner&, Args, Variant&);
 
 int32_t control_delete(ScriptRunner& runner, Args args, Variant& result) {
-    result.set_int32(state_of(runner).delete_control(args[0].to_int32()) ? 1 : 0);
+    GuiState& gui = state_of(runner);
+    int32_t id = args[0].to_int32();
+    result.set_int32(!in_running_sort(gui, gui.control(id), -1) && gui.delete_control(id) ? 1 : 0);
     return kBuiltinDone;
 }
 

@@ -152,8 +152,9 @@ int32_t window_create(ScriptRunner& runner, Args args, Variant& result) {
 }
 
 int32_t window_delete(ScriptRunner& runner, Args args, Variant& result) {
-    WindowRecord* w = window_argument(state_of(runner), args, 0);
-    result.set_int32(w && DestroyWindow(w->hwnd) ? 1 : 0);
+    GuiState& gui = state_of(runner);
+    WindowRecord* w = window_argument(gui, args, 0);
+    result.set_int32(w && !in_running_sort(gui, nullptr, w->index) && DestroyWindow(w->hwnd) ? 1 : 0);
     return kBuiltinDone;
 }
 
