@@ -86,6 +86,11 @@ struct WindowRecord {
     bool tabOpen = false;
     int32_t pendingEdit = 0;
     HACCEL accelerators = nullptr;  // owned
+    bool mouseEventsOn = true;      // cleared while a menu is open
+    bool pickerDropped = false;     // a date picker's calendar is dropped down
+    bool pickerChanged = false;     // and its date changed meanwhile
+    int32_t focusControl = -1;      // the control that had the focus when the window was minimized
+    int32_t editSelStart = -1, editSelEnd = -1;  // a text area's selection then
 };
 
 struct ControlRecord {
@@ -212,6 +217,10 @@ bool answer_by_callback(GuiState& gui, HWND hwnd, UINT message, WPARAM wParam, L
 void sort_by_function(GuiState& gui, ControlRecord& view, int32_t viewId);
 // Whether deleting this control or window now would pull it from under a running sort.
 bool in_running_sort(const GuiState& gui, const ControlRecord* c, int32_t window);
+
+// Notifications and owner drawing (gui/view_notifications.cpp): true when handled.
+bool other_notification(GuiState& gui, WindowRecord& w, ControlRecord& c, int32_t id, LPARAM lParam, LRESULT& answer);
+bool draw_button(GuiState& gui, const DRAWITEMSTRUCT& d);
 
 // Drag and drop (gui/drops.cpp).
 void drop_files(GuiState& gui, WindowRecord& w, HDROP drop);

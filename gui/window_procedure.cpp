@@ -73,7 +73,7 @@ HBRUSH window_brush(const WindowRecord& w) { return w.backBrush ? w.backBrush : 
 LRESULT colour_control(GuiState& gui, WindowRecord& w, UINT message, HDC dc, HWND child) {
     ControlRecord* c = gui.control_by_window(child);
     if (!c && message == WM_CTLCOLOREDIT) c = gui.control_by_window(GetParent(child));  // a combo box's edit
-    if (!c) return DefWindowProcW(w.hwnd, message, WPARAM(dc), LPARAM(child));
+    if (!c || (c->kind == Kind::slider && !c->brush)) return DefWindowProcW(w.hwnd, message, WPARAM(dc), LPARAM(child));
     if (c->textColour != -1) SetTextColor(dc, COLORREF(c->textColour));
     if (c->brush) {
         SetBkColor(dc, COLORREF(c->backColour));
@@ -143,6 +143,11 @@ LRESULT on_notify(GuiState& gui, WindowRecord& w, WPARAM wParam, LPARAM lParam) 
         return 0;
     }
     case DTN_DATETIMECHANGE:
+        if (w.pickerDropped) {
+            w.pickerChanged = true;
+            return 0;
+        }
+        [[fallthrough]];
     case MCN_SELCHANGE:
         gui.queue_control_event(id, 0);
         return 0;
@@ -183,8 +188,29 @@ LRESULT on_notify(GuiState& gui, WindowRecord& w, WPARAM wParam, LPARAM lParam) 
         }
         return 0;
     default:
+        if (LRESULT answer = 0; other_notification(gui, w, *c, id, lParam, answer)) return answer;
         return DefWindowProcW(w.hwnd, WM_NOTIFY, wParam, lParam);
     }
+}
+
+// The focused control of the window (and a text area's selection), given back on WM_SETFOCUS.
+void remember_focus(GuiState& gui, WindowRecord& w) {
+    ControlRecord* c = gui.control_by_window(GetFocus());
+    if (!c || c->window != w.index) return;
+    w.focusControl = gui.control_id(*c);
+    if (c->kind == Kind::text_area) {
+        DWORD start = 0, end = 0;
+        SendMessageW(c->hwnd, EM_GETSEL, WPARAM(&start), LPARAM(&end));
+        w.editSelStart = int32_t(start);
+        w.editSelEnd = int32_t(end);
+    }
+}
+
+void restore_focus(GuiState& gui, WindowRecord& w) {
+    ControlRecord* c = gui.control(w.focusControl);
+    if (!c || !c->hwnd || c->window != w.index) return;
+    SetFocus(c->hwnd);
+    if (c->kind == Kind::text_area && w.editSelStart >= 0) SendMessageW(c->hwnd, EM_SETSEL, w.editSelStart, w.editSelEnd);
 }
 
 LRESULT on_system_command(GuiState& gui, WindowRecord& w, WPARAM wParam, LPARAM lParam) {
@@ -198,6 +224,7 @@ LRESULT on_system_command(GuiState& gui, WindowRecord& w, WPARAM wParam, LPARAM 
         return 0;
     case SC_MINIMIZE:
         gui.queue_window_event(w, EV_MINIMIZE);
+        remember_focus(gui, w);
         if (keepOnly) return 0;
         break;
     case SC_MAXIMIZE:
@@ -239,7 +266,10 @@ bool GuiState::queue_control_event(int32_t id, int32_t notification) {
     ControlRecord* c = control(id);
     if (!c) return false;
     WindowRecord& w = *windows[size_t(c->window)];
-    if (focus_notification(c->kind, notification)) return false;
+    if (focus_notification(c->kind, notification)) {
+        w.focusControl = id;
+        return false;
+    }
     if (!w.shown || (c->tabPage != kNoPage && c->tabPage != w.selectedTabPage)) return false;
     sample_mouse(w, 0);
     bool raised = raises_event(*this, w, id, *c, notification);
@@ -262,7 +292,7 @@ void GuiState::sample_mouse(WindowRecord& w, int32_t mode) {
     int primaryKey = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
     int secondaryKey = primaryKey == VK_LBUTTON ? VK_RBUTTON : VK_LBUTTON;
     bool primary = GetAsyncKeyState(primaryKey) & 0x8000;
-    if (primary != w.primaryDown && mode > 0) {
+    if (primary != w.primaryDown && mode > 0 && w.mouseEventsOn) {
         queue_window_event(w, primary ? EV_PRIMARY_DOWN : EV_PRIMARY_UP);
         if (!primary && w.resizing) queue_window_event(w, IsZoomed(w.hwnd) ? EV_MAXIMIZE : EV_RESIZED);
         if (!primary) w.resizing = false;
@@ -370,6 +400,16 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM
             FillRect(reinterpret_cast<HDC>(wParam), &r, w->backBrush);
             return 1;
         }
+        break;
+    case WM_SETFOCUS:
+        restore_focus(*gui, *w);
+        break;
+    case WM_DRAWITEM:
+        if (draw_button(*gui, *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return TRUE;
+        break;
+    case WM_ENTERMENULOOP:
+    case WM_EXITMENULOOP:
+        w->mouseEventsOn = message == WM_EXITMENULOOP;
         break;
     case WM_ACTIVATE:
         gui->acceleratorWindow = LOWORD(wParam) != WA_INACTIVE && w->accelerators ? w->index : -1;

@@ -111,6 +111,8 @@ namespace {
 
 enum class ColourPart { Background, Text };
 
+constexpr int32_t kAlternateRows = int32_t(0xFE000000);  // list view: item backgrounds on odd rows only
+
 int32_t set_colour(ScriptRunner& runner, Args args, Variant& result, ColourPart part) {
     GuiState& gui = state_of(runner);
     ControlRecord* c = control_argument(runner, args);
@@ -132,13 +134,41 @@ int32_t set_colour(ScriptRunner& runner, Args args, Variant& result, ColourPart 
         else c->textColour = colour;
         InvalidateRect(c->hwnd, nullptr, TRUE);
         break;
+    case Kind::button:
+        if (colour < 0) return kBuiltinDone;
+        if (background) gui.set_background(*c, colour);
+        else c->textColour = colour;
+        SetWindowLongW(c->hwnd, GWL_STYLE, (GetWindowLongW(c->hwnd, GWL_STYLE) & ~BS_TYPEMASK) | BS_OWNERDRAW);
+        InvalidateRect(c->hwnd, nullptr, TRUE);
+        break;
+    case Kind::tree_item:
+    case Kind::list_item:
+        if (colour < 0) return kBuiltinDone;
+        (background ? c->backColour : c->textColour) = colour;
+        InvalidateRect(c->container, nullptr, TRUE);
+        break;
+    case Kind::tree_view:
+        if (colour < 0) return kBuiltinDone;
+        SendMessageW(c->hwnd, background ? TVM_SETBKCOLOR : TVM_SETTEXTCOLOR, 0, colour);
+        break;
+    case Kind::slider:
+        if (!background || colour < -1) return kBuiltinDone;
+        gui.set_background(*c, colour);
+        if (!(c->state & ST_HIDE)) {
+            ShowWindow(c->hwnd, SW_HIDE);
+            ShowWindow(c->hwnd, SW_SHOWNA);
+            UpdateWindow(c->hwnd);
+        }
+        break;
     case Kind::progress_bar:
         if (colour < 0) return kBuiltinDone;
         SendMessageW(c->hwnd, background ? PBM_SETBKCOLOR : PBM_SETBARCOLOR, 0, colour);
         break;
     case Kind::list_view:
         if (colour == -2) return kBuiltinDone;
-        if (background) {
+        if (background && colour == kAlternateRows) {
+            c->backColour = colour;
+        } else if (background) {
             SendMessageW(c->hwnd, LVM_SETBKCOLOR, 0, colour);
             SendMessageW(c->hwnd, LVM_SETTEXTBKCOLOR, 0, colour);
         } else {
