@@ -37,6 +37,9 @@ enum StateBit : int32_t {
     ST_REFUSE_DROP = 0x1000, ST_UNSELECT = 0x2000,
 };
 
+// Window child flags: placed inside its parent's client area; has such children (they move with it).
+constexpr uint32_t kPlacedInParent = 0x40, kHasPlacedChildren = 0x80000000;
+
 constexpr int32_t kFirstControlId = 3;
 constexpr int32_t kMaxControlId = 65535;
 constexpr int32_t kNoPage = 255;
@@ -55,6 +58,7 @@ struct WindowRecord {
     HWND hwnd = nullptr;
     int32_t index = 0;
     HWND parent = nullptr;
+    uint32_t childFlags = 0;  // kPlacedInParent, kHasPlacedChildren
     bool shown = false;
     bool locked = false;
     bool firstShowPending = true;

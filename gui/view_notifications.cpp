@@ -1,6 +1,6 @@
 // Notifications beyond clicks and selections: custom colours of tree and list items, item
-// context menus, the date picker's drop-down, Space on check-box trees, Ctrl+Tab on tab strips,
-// header changes; and the drawing of buttons that have colours.
+// context menus, the date picker's drop-down, Space on check-box trees, Ctrl+Tab on tab strips;
+// and the drawing of buttons that have colours.
 #include "gui/gui_state.h"
 
 namespace wisp::gui {
@@ -112,10 +112,6 @@ bool other_notification(GuiState& gui, WindowRecord& w, ControlRecord& c, int32_
         gui.queue_control_event(id, page);
         return true;
     }
-    case HDN_ITEMCHANGINGW:
-    case HDN_ITEMCHANGEDW:
-        InvalidateRect(w.hwnd, nullptr, TRUE);
-        return true;
     default:
         return false;
     }

@@ -213,6 +213,22 @@ void restore_focus(GuiState& gui, WindowRecord& w) {
     if (c->kind == Kind::text_area && w.editSelStart >= 0) SendMessageW(c->hwnd, EM_SETSEL, w.editSelStart, w.editSelEnd);
 }
 
+// Tracks the window's position; windows placed inside it move with it.
+void follow_move(GuiState& gui, WindowRecord& w) {
+    RECT r = {};
+    GetWindowRect(w.hwnd, &r);
+    int32_t dx = r.left - w.left, dy = r.top - w.top;
+    w.left = r.left;
+    w.top = r.top;
+    if (!(w.childFlags & kHasPlacedChildren) || (dx == 0 && dy == 0)) return;
+    for (auto& child : gui.windows) {
+        if (!child || child->parent != w.hwnd) continue;
+        RECT c = {};
+        GetWindowRect(child->hwnd, &c);
+        SetWindowPos(child->hwnd, nullptr, c.left + dx, c.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
 LRESULT on_system_command(GuiState& gui, WindowRecord& w, WPARAM wParam, LPARAM lParam) {
     bool keepOnly = gui.runner && (gui.runner->options.guiEventOptions & 1);
     switch (wParam & 0xFFF0) {
@@ -351,13 +367,9 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     case WM_DESTROY:
         gui->destroy_window_record(*w);
         break;
-    case WM_MOVE: {
-        RECT r = {};
-        GetWindowRect(hwnd, &r);
-        w->left = r.left;
-        w->top = r.top;
+    case WM_MOVE:
+        follow_move(*gui, *w);
         break;
-    }
     case WM_SIZE:
         if (wParam != SIZE_MINIMIZED) resize_controls(*gui, *w, LOWORD(lParam), HIWORD(lParam));
         break;

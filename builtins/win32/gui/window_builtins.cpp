@@ -113,6 +113,10 @@ int32_t window_create(ScriptRunner& runner, Args args, Variant& result) {
     if (index == gui.windows.size()) gui.windows.emplace_back();
     record->index = int32_t(index);
     record->parent = parent;
+    if (inside) {
+        record->childFlags = kPlacedInParent;
+        if (WindowRecord* owner = gui.window_of(parent)) owner->childFlags |= kHasPlacedChildren;
+    }
     WindowRecord& w = *record;
     gui.windows[index] = std::move(record);
     // Created hidden: a visible style is shown once the record is complete.
