@@ -10,22 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "builtins/api.h"
-#include "engine/script_runner.h"
+#include "tests/unit/builtin_call.h"
 #include "tests/unit/win32_counts.h"
 #include "values/array_block.h"
 
 namespace wisp {
 namespace {
 
-Variant call(ScriptRunner& runner, BuiltinRole role, std::vector<Variant> args) {
-    Variant result = Variant::from_int32(1);
-    builtin_handler(builtin_index(role))(runner, args, result);
-    return result;
-}
-
-Variant text(const char16_t* s) { return Variant::from_text(s); }
-Variant number(int32_t n) { return Variant::from_int32(n); }
+using testing_support::call;
+using testing_support::number;
+using testing_support::text;
 
 // A drop handle as the shell makes it: DROPFILES, then wide names each ended by a null, then a null.
 HDROP make_drop(POINT at, const std::vector<std::wstring>& names) {

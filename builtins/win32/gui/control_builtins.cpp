@@ -121,6 +121,10 @@ int32_t set_colour(ScriptRunner& runner, Args args, Variant& result, ColourPart 
     if (!c) return kBuiltinDone;
     bool background = part == ColourPart::Background;
     switch (c->kind) {
+    case Kind::button:  // drawn by the window from now on
+        if (colour < 0) return kBuiltinDone;
+        SetWindowLongW(c->hwnd, GWL_STYLE, (GetWindowLongW(c->hwnd, GWL_STYLE) & ~BS_TYPEMASK) | BS_OWNERDRAW);
+        [[fallthrough]];
     case Kind::combo_box:
     case Kind::list_box:
     case Kind::text_area:
@@ -132,13 +136,6 @@ int32_t set_colour(ScriptRunner& runner, Args args, Variant& result, ColourPart 
         if (colour < 0) return kBuiltinDone;
         if (background) gui.set_background(*c, colour);
         else c->textColour = colour;
-        InvalidateRect(c->hwnd, nullptr, TRUE);
-        break;
-    case Kind::button:
-        if (colour < 0) return kBuiltinDone;
-        if (background) gui.set_background(*c, colour);
-        else c->textColour = colour;
-        SetWindowLongW(c->hwnd, GWL_STYLE, (GetWindowLongW(c->hwnd, GWL_STYLE) & ~BS_TYPEMASK) | BS_OWNERDRAW);
         InvalidateRect(c->hwnd, nullptr, TRUE);
         break;
     case Kind::tree_item:
