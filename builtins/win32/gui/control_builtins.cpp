@@ -145,9 +145,13 @@ int32_t set_colour(ScriptRunner& runner, Args args, Variant& result, ColourPart 
         InvalidateRect(c->container, nullptr, TRUE);
         break;
     case Kind::tree_view:
+    case Kind::progress_bar: {  // the control's own colour messages
         if (colour < 0) return kBuiltinDone;
-        SendMessageW(c->hwnd, background ? TVM_SETBKCOLOR : TVM_SETTEXTCOLOR, 0, colour);
+        bool tree = c->kind == Kind::tree_view;
+        UINT message = background ? (tree ? TVM_SETBKCOLOR : PBM_SETBKCOLOR) : (tree ? TVM_SETTEXTCOLOR : PBM_SETBARCOLOR);
+        SendMessageW(c->hwnd, message, 0, colour);
         break;
+    }
     case Kind::slider:
         if (!background || colour < -1) return kBuiltinDone;
         gui.set_background(*c, colour);
@@ -156,10 +160,6 @@ int32_t set_colour(ScriptRunner& runner, Args args, Variant& result, ColourPart 
             ShowWindow(c->hwnd, SW_SHOWNA);
             UpdateWindow(c->hwnd);
         }
-        break;
-    case Kind::progress_bar:
-        if (colour < 0) return kBuiltinDone;
-        SendMessageW(c->hwnd, background ? PBM_SETBKCOLOR : PBM_SETBARCOLOR, 0, colour);
         break;
     case Kind::list_view:
         if (colour == -2) return kBuiltinDone;
