@@ -69,7 +69,8 @@ void GuiState::teardown(ScriptRunner&) {
 }
 
 bool GuiState::event_step(ScriptRunner& r) {
-    if (!r.options.guiOnEvent || inEventFunction || messageInCallback != -1 || r.state == RS_TERMINATING) return false;
+    if (!r.options.guiOnEvent || inEventFunction || messageInCallback != -1 || sortControl || r.state == RS_TERMINATING)
+        return false;
     GuiEvent event;
     while (queue.pop(event)) {
         if (event.function.empty()) continue;
