@@ -207,6 +207,8 @@ int32_t system_colour(int32_t rgb);
 void layout_place(const ScriptRunner& runner, WindowRecord& window, int32_t x, int32_t y, int32_t w, int32_t h);
 void record_design_geometry(WindowRecord& window, ControlRecord& c, bool fromMove);
 void resize_controls(GuiState& gui, WindowRecord& window, int32_t width, int32_t height);
+// Attaches the window's shown spin buttons (those of `buddy` only, unless null) to their text fields again.
+void reattach_spins(GuiState& gui, const WindowRecord& window, HWND buddy);
 
 // The window procedure and the pump's filter (gui/window_procedure.cpp).
 LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

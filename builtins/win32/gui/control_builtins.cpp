@@ -234,6 +234,7 @@ int32_t control_move(ScriptRunner& runner, Args args, Variant& result) {
     if (w.cursorX == c->designX && w.cursorY == c->designY && cw == c->designW && ch == c->designH) return kBuiltinDone;
     MoveWindow(c->hwnd, w.cursorX, w.cursorY, cw, ch, TRUE);
     record_design_geometry(w, *c, true);
+    if (c->kind == Kind::text_field) reattach_spins(gui, w, c->hwnd);
     InvalidateRect(c->hwnd, nullptr, TRUE);
     return kBuiltinDone;
 }
@@ -294,6 +295,7 @@ int32_t control_set_style(ScriptRunner& runner, Args args, Variant& result) {
     int32_t style = args[1].to_int32(), exStyle = number_or(args, 2);
     bool edit = c->kind == Kind::text_field || c->kind == Kind::text_area;
     bool done = false;
+    if (style != -1 && c->kind == Kind::spin_buttons) return kBuiltinDone;
     if (style != -1) {
         DWORD s = DWORD(style) | WS_CHILD | WS_VISIBLE;
         if (c->kind == Kind::text_area) s |= ES_MULTILINE;
