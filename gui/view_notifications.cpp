@@ -103,11 +103,12 @@ bool other_notification(GuiState& gui, WindowRecord& w, ControlRecord& c, int32_
             if (int32_t item = selected_tree_item(c.hwnd)) gui.queue_control_event(item, 0);
         return true;
     case TCN_SELCHANGING: {
-        if (!key_down(VK_CONTROL) || !key_down(VK_TAB)) return true;
+        if (!key_down(VK_CONTROL) || !key_down(VK_TAB)) return false;
         int32_t count = int32_t(SendMessageW(c.hwnd, TCM_GETITEMCOUNT, 0, 0));
         int32_t page = int32_t(SendMessageW(c.hwnd, TCM_GETCURSEL, 0, 0));
         if (count < 1) return true;
         page = (page + (key_down(VK_SHIFT) ? count - 1 : 1)) % count;
+        SendMessageW(c.hwnd, TCM_SETCURSEL, WPARAM(page), 0);
         show_tab_page(gui, w, page);
         gui.queue_control_event(id, page);
         return true;
