@@ -160,7 +160,7 @@ LRESULT on_notify(GuiState& gui, WindowRecord& w, WPARAM wParam, LPARAM lParam) 
         begin_list_drag(gui, w, id, reinterpret_cast<const NMLISTVIEW*>(lParam)->ptAction);
         return 0;
     case NM_RELEASEDCAPTURE:
-        ReleaseCapture();
+        if (!gui.dragSource) ReleaseCapture();  // a row drag keeps the capture until the button goes up
         return 0;
     case TVN_SELCHANGEDW: {
         const NMTREEVIEWW& change = *reinterpret_cast<const NMTREEVIEWW*>(lParam);
