@@ -371,7 +371,10 @@ int32_t set_control_state(GuiState& gui, ControlRecord& c, int32_t bits) {
         c.state = (c.state & ~(ST_ENABLE | ST_DISABLE)) | (bits & ST_DISABLE ? ST_DISABLE : ST_ENABLE);
     }
     if (bits & (ST_SHOW | ST_HIDE)) c.state = (c.state & ~(ST_SHOW | ST_HIDE)) | (bits & ST_HIDE ? ST_HIDE : ST_SHOW);
-    if (bits & ST_ACCEPT_DROP) c.state |= ST_ACCEPT_DROP;
+    if (bits & ST_ACCEPT_DROP) {
+        c.state |= ST_ACCEPT_DROP;
+        DragAcceptFiles(w.hwnd, TRUE);  // the shell drops on the window; drop_files finds the control
+    }
     if (bits & ST_REFUSE_DROP) c.state &= ~ST_ACCEPT_DROP;
     if (!c.hwnd || (c.tabPage != kNoPage && c.tabPage != w.selectedTabPage)) return result;
     if (bits & ST_HIDE) ShowWindow(c.hwnd, SW_HIDE);

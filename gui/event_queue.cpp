@@ -25,11 +25,15 @@ bool EventQueue::poll(GuiEvent& out) {
     return false;
 }
 
+void set_event_value(ScriptRunner& runner, const EventValue& v) {
+    runner.variables->set(LOOKUP_GLOBAL, 0, v.value, WString(u"@") + v.upperName);
+}
+
 bool call_event_function(ScriptRunner& runner, const WString& upperName, std::initializer_list<EventValue> values,
                          bool& busy) {
     const UserFunction* function = runner.find_function(upperName);
     if (!function) return false;
-    for (const EventValue& v : values) runner.variables->set(LOOKUP_GLOBAL, 0, v.value, WString(u"@") + v.upperName);
+    for (const EventValue& v : values) set_event_value(runner, v);
     busy = true;
     try {
         run_function_body(runner, *function, true, nullptr);

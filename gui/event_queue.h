@@ -45,6 +45,9 @@ struct EventValue {
     Variant value;
 };
 
+// Sets one event value.
+void set_event_value(ScriptRunner& runner, const EventValue& value);
+
 // Sets the event values and calls the script function `upperName` with no arguments; false
 // when no such function exists. `busy` is set during the call (the "inside an event function"
 // flag that keeps the run loop from dispatching the next event meanwhile).

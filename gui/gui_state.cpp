@@ -61,13 +61,16 @@ GuiState::~GuiState() {
 }
 
 void GuiState::teardown(ScriptRunner&) {
+    tearingDown = true;
     for (size_t i = 0; i < windows.size(); ++i)
         if (windows[i]) DestroyWindow(windows[i]->hwnd);
     queue.clear();
+    tearingDown = false;
 }
 
 bool GuiState::event_step(ScriptRunner& r) {
-    if (!r.options.guiOnEvent || inEventFunction || r.state == RS_TERMINATING) return false;
+    if (!r.options.guiOnEvent || inEventFunction || messageInCallback != -1 || sortControl || r.state == RS_TERMINATING)
+        return false;
     GuiEvent event;
     while (queue.pop(event)) {
         if (event.function.empty()) continue;
@@ -113,6 +116,8 @@ void GuiState::destroy_window_record(WindowRecord& window) {
         release_control(id);
     }
     int32_t index = window.index;
+    if (window.accelerators) DestroyAcceleratorTable(window.accelerators);
+    if (acceleratorWindow == index) acceleratorWindow = -1;
     if (window.backBrush) brush_release(window.backBrush);
     if (window.contextMenu) DestroyMenu(window.contextMenu);  // the menu bar goes with the window
     windows[size_t(index)].reset();

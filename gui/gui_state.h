@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <cstdint>
 #include <map>
@@ -36,6 +37,9 @@ enum StateBit : int32_t {
     ST_REFUSE_DROP = 0x1000, ST_UNSELECT = 0x2000,
 };
 
+// Window child flags: placed inside its parent's client area; has such children (they move with it).
+constexpr uint32_t kPlacedInParent = 0x40, kHasPlacedChildren = 0x80000000;
+
 constexpr int32_t kFirstControlId = 3;
 constexpr int32_t kMaxControlId = 65535;
 constexpr int32_t kNoPage = 255;
@@ -54,6 +58,7 @@ struct WindowRecord {
     HWND hwnd = nullptr;
     int32_t index = 0;
     HWND parent = nullptr;
+    uint32_t childFlags = 0;  // kPlacedInParent, kHasPlacedChildren
     bool shown = false;
     bool locked = false;
     bool firstShowPending = true;
@@ -84,7 +89,12 @@ struct WindowRecord {
     int32_t selectedTabPage = 0;
     bool tabOpen = false;
     int32_t pendingEdit = 0;
-
+    HACCEL accelerators = nullptr;  // owned
+    bool mouseEventsOn = true;      // cleared while a menu is open
+    bool pickerDropped = false;     // a date picker's calendar is dropped down
+    bool pickerChanged = false;     // and its date changed meanwhile
+    int32_t focusControl = -1;      // the control that had the focus when the window was minimized
+    int32_t editSelStart = -1, editSelEnd = -1;  // a text area's selection then
 };
 
 struct ControlRecord {
@@ -112,6 +122,8 @@ struct ControlRecord {
     int32_t tabPage = kNoPage;
     int32_t columnCount = 0;    // list view: last column index; list item: its pieces
     int32_t sortColumn = -1;
+    WString sortFunction;       // list view: upper-case name of the script comparison
+    int32_t sortParamCount = 0;
 };
 
 // Creation options.
@@ -134,6 +146,18 @@ struct GuiState : RunnerSlot {
     EventQueue queue;
     bool inEventFunction = false;
     int32_t lastFoundControl = 0;  // one-entry cache of control_by_window
+    bool tearingDown = false;
+    int32_t acceleratorWindow = -1;  // the window whose accelerators the pump translates
+    int32_t dragSource = 0;          // list view being dragged, 0 when none
+
+    // Script functions answering window messages (gui/script_callbacks.cpp).
+    struct MessageCallback {
+        UINT message;
+        WString function;  // upper case
+    };
+    std::vector<MessageCallback> messageCallbacks;
+    int32_t messageInCallback = -1;  // the message whose callback runs
+    int32_t sortControl = 0;         // the list view being sorted by its script function
 
     // ---- windows ----
     // The GUI window of a handle (the identification test), or null.
@@ -183,12 +207,35 @@ int32_t system_colour(int32_t rgb);
 void layout_place(const ScriptRunner& runner, WindowRecord& window, int32_t x, int32_t y, int32_t w, int32_t h);
 void record_design_geometry(WindowRecord& window, ControlRecord& c, bool fromMove);
 void resize_controls(GuiState& gui, WindowRecord& window, int32_t width, int32_t height);
+// Attaches the window's shown spin buttons (those of `buddy` only, unless null) to their text fields again.
+void reattach_spins(GuiState& gui, const WindowRecord& window, HWND buddy);
 
 // The window procedure and the pump's filter (gui/window_procedure.cpp).
 LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 bool pre_translate(void* message);
 void CALLBACK poll_timer(HWND, UINT, UINT_PTR, DWORD);
 extern const wchar_t kWindowClass[];
+
+// Script code called from the window procedure (gui/script_callbacks.cpp). True when the
+// message's callback answered it with `answer`.
+bool answer_by_callback(GuiState& gui, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& answer);
+// Sorts a list view with its script comparison function.
+void sort_by_function(GuiState& gui, ControlRecord& view, int32_t viewId);
+// Whether deleting this control or window now would pull it from under a running sort.
+bool in_running_sort(const GuiState& gui, const ControlRecord* c, int32_t window);
+
+// Notifications and owner drawing (gui/view_notifications.cpp): true when handled.
+bool other_notification(GuiState& gui, WindowRecord& w, ControlRecord& c, int32_t id, LPARAM lParam, LRESULT& answer);
+bool draw_button(GuiState& gui, const DRAWITEMSTRUCT& d);
+
+// Drag and drop (gui/drops.cpp).
+void drop_files(GuiState& gui, WindowRecord& w, HDROP drop);
+void begin_list_drag(GuiState& gui, WindowRecord& w, int32_t viewId, POINT at);
+void move_list_drag(GuiState& gui);
+void end_list_drag(GuiState& gui);
+
+// Accelerators: the pump's translation for the active window (gui/window_procedure.cpp).
+bool translate_accelerator(GuiState& gui, MSG& msg);
 
 // Shows or hides the controls of one tab page of a window.
 void show_tab_page(GuiState& gui, WindowRecord& window, int32_t page);

@@ -113,8 +113,18 @@ void resize_controls(GuiState& gui, WindowRecord& w, int32_t W, int32_t H) {
         MoveWindow(c->hwnd, x, y, width, height, FALSE);
         if (c->kind == Kind::combo_box) SendMessageW(c->hwnd, CB_SETEDITSEL, 0, MAKELPARAM(-1, 0));
     }
+    reattach_spins(gui, w, nullptr);
     InvalidateRect(w.hwnd, nullptr, TRUE);
     w.resizing = true;
+}
+
+void reattach_spins(GuiState& gui, const WindowRecord& w, HWND buddy) {
+    for (auto& c : gui.controls) {
+        if (!c || c->kind != Kind::spin_buttons || c->window != w.index || (c->state & ST_HIDE)) continue;
+        if (buddy && c->container != buddy) continue;
+        SendMessageW(c->hwnd, UDM_SETBUDDY, WPARAM(c->container), 0);
+        if (c->tabPage != kNoPage && c->tabPage != w.selectedTabPage) ShowWindow(c->hwnd, SW_HIDE);
+    }
 }
 
 }  // namespace wisp::gui

@@ -73,7 +73,7 @@ HBRUSH window_brush(const WindowRecord& w) { return w.backBrush ? w.backBrush : 
 LRESULT colour_control(GuiState& gui, WindowRecord& w, UINT message, HDC dc, HWND child) {
     ControlRecord* c = gui.control_by_window(child);
     if (!c && message == WM_CTLCOLOREDIT) c = gui.control_by_window(GetParent(child));  // a combo box's edit
-    if (!c) return DefWindowProcW(w.hwnd, message, WPARAM(dc), LPARAM(child));
+    if (!c || (c->kind == Kind::slider && !c->brush)) return DefWindowProcW(w.hwnd, message, WPARAM(dc), LPARAM(child));
     if (c->textColour != -1) SetTextColor(dc, COLORREF(c->textColour));
     if (c->brush) {
         SetBkColor(dc, COLORREF(c->backColour));
@@ -143,12 +143,24 @@ LRESULT on_notify(GuiState& gui, WindowRecord& w, WPARAM wParam, LPARAM lParam) 
         return 0;
     }
     case DTN_DATETIMECHANGE:
+        if (w.pickerDropped) {
+            w.pickerChanged = true;
+            return 0;
+        }
+        [[fallthrough]];
     case MCN_SELCHANGE:
         gui.queue_control_event(id, 0);
         return 0;
     case LVN_COLUMNCLICK:
         c->sortColumn = reinterpret_cast<const NMLISTVIEW*>(lParam)->iSubItem;
         gui.queue_control_event(id, 0);
+        sort_by_function(gui, *c, id);
+        return 0;
+    case LVN_BEGINDRAG:
+        begin_list_drag(gui, w, id, reinterpret_cast<const NMLISTVIEW*>(lParam)->ptAction);
+        return 0;
+    case NM_RELEASEDCAPTURE:
+        if (!gui.dragSource) ReleaseCapture();  // a row drag keeps the capture until the button goes up
         return 0;
     case TVN_SELCHANGEDW: {
         const NMTREEVIEWW& change = *reinterpret_cast<const NMTREEVIEWW*>(lParam);
@@ -176,7 +188,44 @@ LRESULT on_notify(GuiState& gui, WindowRecord& w, WPARAM wParam, LPARAM lParam) 
         }
         return 0;
     default:
+        if (LRESULT answer = 0; other_notification(gui, w, *c, id, lParam, answer)) return answer;
         return DefWindowProcW(w.hwnd, WM_NOTIFY, wParam, lParam);
+    }
+}
+
+// The focused control of the window (and a text area's selection), given back on WM_SETFOCUS.
+void remember_focus(GuiState& gui, WindowRecord& w) {
+    ControlRecord* c = gui.control_by_window(GetFocus());
+    if (!c || c->window != w.index) return;
+    w.focusControl = gui.control_id(*c);
+    if (c->kind == Kind::text_area) {
+        DWORD start = 0, end = 0;
+        SendMessageW(c->hwnd, EM_GETSEL, WPARAM(&start), LPARAM(&end));
+        w.editSelStart = int32_t(start);
+        w.editSelEnd = int32_t(end);
+    }
+}
+
+void restore_focus(GuiState& gui, WindowRecord& w) {
+    ControlRecord* c = gui.control(w.focusControl);
+    if (!c || !c->hwnd || c->window != w.index) return;
+    SetFocus(c->hwnd);
+    if (c->kind == Kind::text_area && w.editSelStart >= 0) SendMessageW(c->hwnd, EM_SETSEL, w.editSelStart, w.editSelEnd);
+}
+
+// Tracks the window's position; windows placed inside it move with it.
+void follow_move(GuiState& gui, WindowRecord& w) {
+    RECT r = {};
+    GetWindowRect(w.hwnd, &r);
+    int32_t dx = r.left - w.left, dy = r.top - w.top;
+    w.left = r.left;
+    w.top = r.top;
+    if (!(w.childFlags & kHasPlacedChildren) || (dx == 0 && dy == 0)) return;
+    for (auto& child : gui.windows) {
+        if (!child || child->parent != w.hwnd) continue;
+        RECT c = {};
+        GetWindowRect(child->hwnd, &c);
+        SetWindowPos(child->hwnd, nullptr, c.left + dx, c.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
 
@@ -191,6 +240,7 @@ LRESULT on_system_command(GuiState& gui, WindowRecord& w, WPARAM wParam, LPARAM 
         return 0;
     case SC_MINIMIZE:
         gui.queue_window_event(w, EV_MINIMIZE);
+        remember_focus(gui, w);
         if (keepOnly) return 0;
         break;
     case SC_MAXIMIZE:
@@ -232,7 +282,10 @@ bool GuiState::queue_control_event(int32_t id, int32_t notification) {
     ControlRecord* c = control(id);
     if (!c) return false;
     WindowRecord& w = *windows[size_t(c->window)];
-    if (focus_notification(c->kind, notification)) return false;
+    if (focus_notification(c->kind, notification)) {
+        w.focusControl = id;
+        return false;
+    }
     if (!w.shown || (c->tabPage != kNoPage && c->tabPage != w.selectedTabPage)) return false;
     sample_mouse(w, 0);
     bool raised = raises_event(*this, w, id, *c, notification);
@@ -255,7 +308,7 @@ void GuiState::sample_mouse(WindowRecord& w, int32_t mode) {
     int primaryKey = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
     int secondaryKey = primaryKey == VK_LBUTTON ? VK_RBUTTON : VK_LBUTTON;
     bool primary = GetAsyncKeyState(primaryKey) & 0x8000;
-    if (primary != w.primaryDown && mode > 0) {
+    if (primary != w.primaryDown && mode > 0 && w.mouseEventsOn) {
         queue_window_event(w, primary ? EV_PRIMARY_DOWN : EV_PRIMARY_UP);
         if (!primary && w.resizing) queue_window_event(w, IsZoomed(w.hwnd) ? EV_MAXIMIZE : EV_RESIZED);
         if (!primary) w.resizing = false;
@@ -283,10 +336,22 @@ void show_tab_page(GuiState& gui, WindowRecord& w, int32_t page) {
     }
 }
 
+bool translate_accelerator(GuiState& gui, MSG& msg) {
+    if (gui.acceleratorWindow < 0) return false;
+    WindowRecord* w = size_t(gui.acceleratorWindow) < gui.windows.size() ? gui.windows[size_t(gui.acceleratorWindow)].get() : nullptr;
+    if (!w || !w->accelerators) {
+        gui.acceleratorWindow = -1;
+        return false;
+    }
+    return TranslateAcceleratorW(w->hwnd, w->accelerators, &msg);
+}
+
 bool pre_translate(void* message) {
     GuiState* gui = active_state();
     MSG* msg = static_cast<MSG*>(message);
-    if (!gui || !msg->hwnd) return false;
+    if (!gui) return false;
+    if (translate_accelerator(*gui, *msg)) return true;
+    if (!msg->hwnd) return false;
     HWND root = GetAncestor(msg->hwnd, GA_ROOT);
     WindowRecord* w = gui->window_of(root);
     return w && IsDialogMessageW(w->hwnd, msg);
@@ -296,17 +361,15 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     GuiState* gui = active_state();
     WindowRecord* w = gui ? gui->window_of(hwnd) : nullptr;
     if (!w) return DefWindowProcW(hwnd, message, wParam, lParam);
+    if (LRESULT answer = 0; answer_by_callback(*gui, hwnd, message, wParam, lParam, answer)) return answer;
+    if (!(w = gui->window_of(hwnd))) return DefWindowProcW(hwnd, message, wParam, lParam);
     switch (message) {
     case WM_DESTROY:
         gui->destroy_window_record(*w);
         break;
-    case WM_MOVE: {
-        RECT r = {};
-        GetWindowRect(hwnd, &r);
-        w->left = r.left;
-        w->top = r.top;
+    case WM_MOVE:
+        follow_move(*gui, *w);
         break;
-    }
     case WM_SIZE:
         if (wParam != SIZE_MINIMIZED) resize_controls(*gui, *w, LOWORD(lParam), HIWORD(lParam));
         break;
@@ -350,11 +413,36 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM
             return 1;
         }
         break;
+    case WM_SETFOCUS:
+        restore_focus(*gui, *w);
+        break;
+    case WM_DRAWITEM:
+        if (draw_button(*gui, *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return TRUE;
+        break;
+    case WM_ENTERMENULOOP:
+    case WM_EXITMENULOOP:
+        w->mouseEventsOn = message == WM_EXITMENULOOP;
+        break;
+    case WM_ACTIVATE:
+        gui->acceleratorWindow = LOWORD(wParam) != WA_INACTIVE && w->accelerators ? w->index : -1;
+        break;
+    case WM_DROPFILES:
+        drop_files(*gui, *w, reinterpret_cast<HDROP>(wParam));
+        return 0;
+    case WM_NCHITTEST:
+        if (GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) return HTCAPTION;
+        break;
+    case WM_MOUSEMOVE:
+        move_list_drag(*gui);
+        break;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-    case WM_LBUTTONUP:
     case WM_RBUTTONUP:
         gui->sample_mouse(*w, 1);
+        break;
+    case WM_LBUTTONUP:
+        gui->sample_mouse(*w, 1);
+        end_list_drag(*gui);
         break;
     case WM_EXITSIZEMOVE:
         if (w->resizing) gui->queue_window_event(*w, EV_RESIZED);

@@ -9,4 +9,7 @@
     X(MACRO_TRAY_EVENT_ITEM,   "TrayItem") \
     X(MACRO_GUI_EVENT_CODE,    "UiEvent") \
     X(MACRO_GUI_EVENT_WINDOW,  "UiEventWindow") \
-    X(MACRO_GUI_EVENT_CONTROL, "UiEventControl")
+    X(MACRO_GUI_EVENT_CONTROL, "UiEventControl") \
+    X(MACRO_GUI_DRAG_SOURCE,   "UiDragSource") \
+    X(MACRO_GUI_DROP_TARGET,   "UiDropTarget") \
+    X(MACRO_GUI_DROPPED_FILES, "UiDroppedFiles")

@@ -27,6 +27,7 @@
 #include "engine/calls.h"
 #include "builtins/win32/windows/window_words.h"
 #include "frontend/directives.h"
+#include "gui/gui_words.h"
 #include "frontend/keywords.h"
 #include "host/startup.h"
 
@@ -179,6 +180,9 @@ inline void foreign_word_section(std::string& out) {
 #undef WISP_NAMES_STRUCT_TYPE
 }
 
+// Words inside string arguments: the answer of a window-message callback that goes on.
+inline void gui_word_section(std::string& out) { add_row(out, "word", "gui_msg_continue", WISP_GUI_MESSAGE_CONTINUE); }
+
 // Export names a plug-in library offers.
 inline void plugin_word_section(std::string& out) {
     add_row(out, "word", "plugin_export_init", WISP_PLUGIN_EXPORT_INIT);
@@ -200,6 +204,7 @@ inline std::string names_tsv() {
     call_word_section(out);
     window_word_section(out);
     tray_word_section(out);
+    gui_word_section(out);
     foreign_word_section(out);
     plugin_word_section(out);
     return out;

@@ -3,20 +3,13 @@
 #ifdef _WIN32
 #include <gtest/gtest.h>
 
-#include <vector>
-
-#include "builtins/api.h"
-#include "engine/script_runner.h"
+#include "tests/unit/builtin_call.h"
 #include "tests/unit/win32_counts.h"
 
 namespace wisp {
 namespace {
 
-Variant call(ScriptRunner& runner, BuiltinRole role, std::vector<Variant> args) {
-    Variant result = Variant::from_int32(1);
-    builtin_handler(builtin_index(role))(runner, args, result);
-    return result;
-}
+using testing_support::call;
 
 TEST(DialogCycles, NotificationWindowsLeaveNothingBehind) {
     using testing_support::thread_window_count;

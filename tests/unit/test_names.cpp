@@ -65,9 +65,10 @@ TEST(Names, EverySpellingOnceAndEveryRowWellFormed) {
     WISP_KEY_NAMES(WISP_KEY_NAME_SPELLING)
 #undef WISP_KEY_NAME_SPELLING
     EXPECT_EQ(keyNames.size(), 98u);
-    // Words: ... the call marker, the window words, the tray icon names; the foreign words: 30 type
+    // Words: ... the call marker, the window words, the tray icon names, the message callbacks'
+    // continue word; the foreign words: 30 type
     // names, none, the separator, 3 conventions, 30 structure types; the 2 plug-in export names.
-    EXPECT_EQ(wordRows, 17u + 22u + 98u + 4u + 7u + 1u + 74u + 5u + 30u + 1u + 1u + 3u + 30u + 2u);
+    EXPECT_EQ(wordRows, 17u + 22u + 98u + 4u + 7u + 1u + 74u + 5u + 1u + 30u + 1u + 1u + 3u + 30u + 2u);
 }
 
 }  // namespace

@@ -63,7 +63,9 @@ template int32_t control_create<Kind::tree_item>(ScriptRunner&, Args, Variant&);
 template int32_t control_create<Kind::spin_buttons>(ScriptRunner&, Args, Variant&);
 
 int32_t control_delete(ScriptRunner& runner, Args args, Variant& result) {
-    result.set_int32(state_of(runner).delete_control(args[0].to_int32()) ? 1 : 0);
+    GuiState& gui = state_of(runner);
+    int32_t id = args[0].to_int32();
+    result.set_int32(!in_running_sort(gui, gui.control(id), -1) && gui.delete_control(id) ? 1 : 0);
     return kBuiltinDone;
 }
 
@@ -109,6 +111,8 @@ namespace {
 
 enum class ColourPart { Background, Text };
 
+constexpr int32_t kAlternateRows = int32_t(0xFE000000);  // list view: item backgrounds on odd rows only
+
 int32_t set_colour(ScriptRunner& runner, Args args, Variant& result, ColourPart part) {
     GuiState& gui = state_of(runner);
     ControlRecord* c = control_argument(runner, args);
@@ -117,6 +121,10 @@ int32_t set_colour(ScriptRunner& runner, Args args, Variant& result, ColourPart 
     if (!c) return kBuiltinDone;
     bool background = part == ColourPart::Background;
     switch (c->kind) {
+    case Kind::button:  // drawn by the window from now on
+        if (colour < 0) return kBuiltinDone;
+        SetWindowLongW(c->hwnd, GWL_STYLE, (GetWindowLongW(c->hwnd, GWL_STYLE) & ~BS_TYPEMASK) | BS_OWNERDRAW);
+        [[fallthrough]];
     case Kind::combo_box:
     case Kind::list_box:
     case Kind::text_area:
@@ -130,13 +138,34 @@ int32_t set_colour(ScriptRunner& runner, Args args, Variant& result, ColourPart 
         else c->textColour = colour;
         InvalidateRect(c->hwnd, nullptr, TRUE);
         break;
-    case Kind::progress_bar:
+    case Kind::tree_item:
+    case Kind::list_item:
         if (colour < 0) return kBuiltinDone;
-        SendMessageW(c->hwnd, background ? PBM_SETBKCOLOR : PBM_SETBARCOLOR, 0, colour);
+        (background ? c->backColour : c->textColour) = colour;
+        InvalidateRect(c->container, nullptr, TRUE);
+        break;
+    case Kind::tree_view:
+    case Kind::progress_bar: {  // the control's own colour messages
+        if (colour < 0) return kBuiltinDone;
+        bool tree = c->kind == Kind::tree_view;
+        UINT message = background ? (tree ? TVM_SETBKCOLOR : PBM_SETBKCOLOR) : (tree ? TVM_SETTEXTCOLOR : PBM_SETBARCOLOR);
+        SendMessageW(c->hwnd, message, 0, colour);
+        break;
+    }
+    case Kind::slider:
+        if (!background || colour < -1) return kBuiltinDone;
+        gui.set_background(*c, colour);
+        if (!(c->state & ST_HIDE)) {
+            ShowWindow(c->hwnd, SW_HIDE);
+            ShowWindow(c->hwnd, SW_SHOWNA);
+            UpdateWindow(c->hwnd);
+        }
         break;
     case Kind::list_view:
         if (colour == -2) return kBuiltinDone;
-        if (background) {
+        if (background && colour == kAlternateRows) {
+            c->backColour = colour;
+        } else if (background) {
             SendMessageW(c->hwnd, LVM_SETBKCOLOR, 0, colour);
             SendMessageW(c->hwnd, LVM_SETTEXTBKCOLOR, 0, colour);
         } else {
@@ -205,6 +234,7 @@ int32_t control_move(ScriptRunner& runner, Args args, Variant& result) {
     if (w.cursorX == c->designX && w.cursorY == c->designY && cw == c->designW && ch == c->designH) return kBuiltinDone;
     MoveWindow(c->hwnd, w.cursorX, w.cursorY, cw, ch, TRUE);
     record_design_geometry(w, *c, true);
+    if (c->kind == Kind::text_field) reattach_spins(gui, w, c->hwnd);
     InvalidateRect(c->hwnd, nullptr, TRUE);
     return kBuiltinDone;
 }
@@ -265,6 +295,7 @@ int32_t control_set_style(ScriptRunner& runner, Args args, Variant& result) {
     int32_t style = args[1].to_int32(), exStyle = number_or(args, 2);
     bool edit = c->kind == Kind::text_field || c->kind == Kind::text_area;
     bool done = false;
+    if (style != -1 && c->kind == Kind::spin_buttons) return kBuiltinDone;
     if (style != -1) {
         DWORD s = DWORD(style) | WS_CHILD | WS_VISIBLE;
         if (c->kind == Kind::text_area) s |= ES_MULTILINE;

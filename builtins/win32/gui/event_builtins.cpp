@@ -4,19 +4,6 @@
 
 namespace wisp::gui {
 
-namespace {
-
-// A function-name argument: true with the upper-case name (empty removes), false with error
-// value 1 when it names no script function.
-bool function_argument(ScriptRunner& runner, const Variant& v, WString& upper) {
-    upper = platform::upper_cased(v.text());
-    if (upper.empty() || runner.find_function(upper)) return true;
-    set_call_error(runner, 1);
-    return false;
-}
-
-}  // namespace
-
 int32_t event_next(ScriptRunner& runner, Args args, Variant& result) {
     GuiState& gui = state_of(runner);
     result.set_int32(0);

@@ -66,6 +66,9 @@ void install_gui_builtins() {
         {BuiltinRole::gui_window_set_event_function, window_set_event_function},
         {BuiltinRole::gui_control_set_event_function, control_set_event_function},
         {BuiltinRole::gui_event_control_trigger, event_control_trigger},
+        {BuiltinRole::gui_list_view_set_sort_function, list_view_set_sort_function},
+        {BuiltinRole::gui_window_message_register, window_message_register},
+        {BuiltinRole::gui_window_set_accelerators, window_set_accelerators},
     };
     install_builtins(BuiltinGroup::gui, kBindings);
 }

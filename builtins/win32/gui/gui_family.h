@@ -3,6 +3,7 @@
 
 #include "builtins/api.h"
 #include "gui/gui_state.h"
+#include "platform/platform.h"
 
 namespace wisp::gui {
 
@@ -17,6 +18,14 @@ inline WindowRecord* window_argument(GuiState& gui, Args args, size_t i) {
     WindowRecord* w = gui.window_of(reinterpret_cast<HWND>(uintptr_t(args[i].to_handle())));
     gui.currentWindow = w ? w->index : -1;
     return w;
+}
+// A function-name argument: true with the upper-case name (empty removes), false with error
+// value `error` when it names no script function.
+inline bool function_argument(ScriptRunner& runner, const Variant& v, WString& upper, int32_t error = 1) {
+    upper = platform::upper_cased(v.text());
+    if (upper.empty() || runner.find_function(upper)) return true;
+    set_call_error(runner, error);
+    return false;
 }
 inline void set_window_result(Variant& result, HWND hwnd) { result.set_handle(uint32_t(uintptr_t(hwnd))); }
 
@@ -60,5 +69,9 @@ int32_t event_next(ScriptRunner& runner, Args args, Variant& result);
 int32_t window_set_event_function(ScriptRunner& runner, Args args, Variant& result);
 int32_t control_set_event_function(ScriptRunner& runner, Args args, Variant& result);
 int32_t event_control_trigger(ScriptRunner& runner, Args args, Variant& result);
+
+int32_t list_view_set_sort_function(ScriptRunner& runner, Args args, Variant& result);
+int32_t window_message_register(ScriptRunner& runner, Args args, Variant& result);
+int32_t window_set_accelerators(ScriptRunner& runner, Args args, Variant& result);
 
 }  // namespace wisp::gui

@@ -113,6 +113,10 @@ int32_t window_create(ScriptRunner& runner, Args args, Variant& result) {
     if (index == gui.windows.size()) gui.windows.emplace_back();
     record->index = int32_t(index);
     record->parent = parent;
+    if (inside) {
+        record->childFlags = kPlacedInParent;
+        if (WindowRecord* owner = gui.window_of(parent)) owner->childFlags |= kHasPlacedChildren;
+    }
     WindowRecord& w = *record;
     gui.windows[index] = std::move(record);
     // Created hidden: a visible style is shown once the record is complete.
@@ -152,8 +156,9 @@ int32_t window_create(ScriptRunner& runner, Args args, Variant& result) {
 }
 
 int32_t window_delete(ScriptRunner& runner, Args args, Variant& result) {
-    WindowRecord* w = window_argument(state_of(runner), args, 0);
-    result.set_int32(w && DestroyWindow(w->hwnd) ? 1 : 0);
+    GuiState& gui = state_of(runner);
+    WindowRecord* w = window_argument(gui, args, 0);
+    result.set_int32(w && !in_running_sort(gui, nullptr, w->index) && DestroyWindow(w->hwnd) ? 1 : 0);
     return kBuiltinDone;
 }
 
