@@ -16,6 +16,14 @@ namespace {
 
 // library, function, bytes of arguments (the stdcall decoration)
 #define WISP_LAZY_IMPORTS(X) \
+    X(comctl32,  ImageList_BeginDrag,     16) \
+    X(comctl32,  ImageList_Create,        20) \
+    X(comctl32,  ImageList_Destroy,        4) \
+    X(comctl32,  ImageList_DragEnter,     12) \
+    X(comctl32,  ImageList_DragLeave,      4) \
+    X(comctl32,  ImageList_DragMove,       8) \
+    X(comctl32,  ImageList_EndDrag,        0) \
+    X(comctl32,  ImageList_ReplaceIcon,   12) \
     X(comctl32,  InitCommonControlsEx,     4) \
     X(comdlg32,  GetOpenFileNameW,         4) \
     X(comdlg32,  GetSaveFileNameW,         4) \
