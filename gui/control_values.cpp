@@ -338,6 +338,9 @@ int32_t set_control_state(GuiState& gui, ControlRecord& c, int32_t bits) {
         if (bits & ST_FOCUS) SendMessageW(c.container, TVM_SELECTITEM, TVGN_CARET, LPARAM(c.treeItem));
         return result;
     }
+    case Kind::animation:
+        set_animation_state(c, bits);
+        break;
     case Kind::button:
         if (bits & ST_DEFAULT) SendMessageW(w.hwnd, DM_SETDEFID, WPARAM(gui.control_id(c)), 0);
         break;

@@ -13,6 +13,7 @@
 
 #include "engine/script_runner.h"
 #include "gui/event_queue.h"
+#include "platform/win32/win32_raii.h"
 
 namespace wisp::gui {
 
@@ -95,6 +96,13 @@ struct WindowRecord {
     bool pickerChanged = false;     // and its date changed meanwhile
     int32_t focusControl = -1;      // the control that had the focus when the window was minimized
     int32_t editSelStart = -1, editSelEnd = -1;  // a text area's selection then
+    win32::Icon smallIcon, bigIcon;  // set by the script
+};
+
+// What a kind keeps beyond the common record (drawing commands, an embedded object's site);
+// released with the record.
+struct ControlPart {
+    virtual ~ControlPart() = default;
 };
 
 struct ControlRecord {
@@ -124,6 +132,9 @@ struct ControlRecord {
     int32_t sortColumn = -1;
     WString sortFunction;       // list view: upper-case name of the script comparison
     int32_t sortParamCount = 0;
+    win32::GdiObject bitmap;    // picture or button image
+    win32::Icon icon;           // icon control or button image
+    std::unique_ptr<ControlPart> part;
 };
 
 // Creation options.
@@ -242,9 +253,11 @@ void show_tab_page(GuiState& gui, WindowRecord& window, int32_t page);
 
 // Controls (gui/controls.cpp): creation of every kind; 0 with error value 1 on failure.
 struct CreateRequest {
-    Kind kind;
+    Kind kind = Kind::label;
     WString text;
     int32_t numbers[6] = {-1, -1, -1, -1, -1, -1};  // left, top, width, height, style, ex-style
+    Variant which;              // icon: the icon number or name; animation: the resource
+    IUnknown* object = nullptr; // embedded object: the object to host (not owned)
 };
 int32_t create_control(ScriptRunner& runner, GuiState& gui, const CreateRequest& request);
 
@@ -256,6 +269,21 @@ int32_t set_menu_state(GuiState& gui, const ControlRecord& c, int32_t id, int32_
 void mark_radio_item(const ControlRecord& c, int32_t id);
 void delete_menu_entry(GuiState& gui, ControlRecord& c, int32_t id);
 bool show_context_menu(GuiState& gui, WindowRecord& w, HWND target, LPARAM where);
+
+// Pictures, icons and button images (gui/images.cpp). Loading failures leave the control as it was.
+bool create_picture(WindowRecord& w, ControlRecord& c, const WString& file, int32_t width, int32_t height);
+bool create_icon(ControlRecord& c, const WString& file, const Variant& which);
+bool set_image(ControlRecord& c, const WString& file, const Variant& which, bool large);
+bool set_window_icon(WindowRecord& w, const WString& file, int32_t number);
+
+// Drawing controls (gui/drawing.cpp): the command list is painted by the control itself.
+void create_drawing(ControlRecord& c);
+int32_t add_drawing_command(ControlRecord& c, int32_t command, const int32_t* numbers);
+
+// Animations and embedded objects (gui/animation.cpp, gui/embedded_object.cpp).
+bool open_animation(ControlRecord& c, const WString& file, const Variant& resource);
+void set_animation_state(ControlRecord& c, int32_t bits);
+bool embed_object(ControlRecord& c, IUnknown* object);
 
 // Cursors, tooltips and help (gui/cursors_and_tips.cpp).
 bool set_cursor(GuiState& gui, WindowRecord& w, HWND under, WORD hit);  // true: handled
