@@ -141,7 +141,8 @@ bool add_list_item(ControlRecord& view, int32_t id, const WString& text, char16_
     std::vector<WString> pieces = pieces_of(text, separator);
     if (int32_t(pieces.size()) > column_count(view.hwnd)) return false;
     LVITEMW item = {};
-    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.mask = LVIF_TEXT | LVIF_PARAM | (view.imageIndex >= 0 ? LVIF_IMAGE : 0);
+    item.iImage = view.imageIndex;
     item.iItem = int32_t(SendMessageW(view.hwnd, LVM_GETITEMCOUNT, 0, 0));
     item.pszText = const_cast<wchar_t*>(win32::wide(pieces[0]));
     item.lParam = id;
@@ -168,14 +169,16 @@ void add_columns(HWND hwnd, const WString& titles, char16_t separator) {
     }
 }
 
-bool add_tree_item(GuiState& gui, ControlRecord& c, const ControlRecord& parent, int32_t id, const WString& text) {
+bool add_tree_item(GuiState& gui, ControlRecord& c, const ControlRecord& parent, int32_t id, const WString& text,
+                   int32_t image) {
     bool root = parent.kind == Kind::tree_view;
     c.container = root ? parent.hwnd : parent.container;
     c.parentItem = root ? 0 : gui.control_id(parent);
     TVINSERTSTRUCTW insert = {};
     insert.hParent = root ? TVI_ROOT : parent.treeItem;
     insert.hInsertAfter = TVI_LAST;
-    insert.item.mask = TVIF_TEXT | TVIF_PARAM;
+    insert.item.mask = TVIF_TEXT | TVIF_PARAM | (image >= 0 ? TVIF_IMAGE | TVIF_SELECTEDIMAGE : 0);
+    insert.item.iImage = insert.item.iSelectedImage = image;
     insert.item.pszText = const_cast<wchar_t*>(win32::wide(text));
     insert.item.lParam = id;
     c.treeItem = reinterpret_cast<HTREEITEM>(SendMessageW(c.container, TVM_INSERTITEMW, 0, LPARAM(&insert)));
@@ -264,7 +267,7 @@ int32_t create_control(ScriptRunner& runner, GuiState& gui, const CreateRequest&
             c.columnCount = int32_t(pieces_of(request.text, separator).size());
             made = add_list_item(*parent, id, request.text, separator);
         } else if (request.kind == Kind::tree_item) {
-            made = add_tree_item(gui, c, *parent, id, request.text);
+            made = add_tree_item(gui, c, *parent, id, request.text, w->treeImage);
         } else if (menuKind) {
             made = create_menu_entry(gui, *w, c, id, request.text, n);
         }
@@ -365,6 +368,7 @@ int32_t create_control(ScriptRunner& runner, GuiState& gui, const CreateRequest&
         if (styleArgument != -1 && (DWORD(styleArgument) & TVS_CHECKBOXES))
             SetWindowLongW(c.hwnd, GWL_STYLE, GetWindowLongW(c.hwnd, GWL_STYLE) | TVS_CHECKBOXES);
         w->treeView = c.hwnd;
+        w->treeImage = -1;
         break;
     case Kind::spin_buttons:
         SendMessageW(c.hwnd, UDM_SETBUDDY, WPARAM(buddy->hwnd), 0);

@@ -97,6 +97,7 @@ struct WindowRecord {
     int32_t focusControl = -1;      // the control that had the focus when the window was minimized
     int32_t editSelStart = -1, editSelEnd = -1;  // a text area's selection then
     win32::Icon smallIcon, bigIcon;  // set by the script
+    int32_t treeImage = -1;          // image of new tree items, -1 none
 };
 
 // What a kind keeps beyond the common record (drawing commands, an embedded object's site);
@@ -104,6 +105,13 @@ struct WindowRecord {
 struct ControlPart {
     virtual ~ControlPart() = default;
 };
+
+struct ImageListTraits {
+    using Value = HIMAGELIST;
+    static Value invalid() { return nullptr; }
+    static void close(Value v) { ImageList_Destroy(v); }
+};
+using ImageList = win32::Owned<ImageListTraits>;
 
 struct ControlRecord {
     HWND hwnd = nullptr;
@@ -134,6 +142,9 @@ struct ControlRecord {
     int32_t sortParamCount = 0;
     win32::GdiObject bitmap;    // picture or button image
     win32::Icon icon;           // icon control or button image
+    ImageList images;           // tab strip, tree view; list view: its small images
+    ImageList largeImages;      // list view
+    int32_t imageIndex = -1;    // tab page, tree item, list item: its image; list view: of new items
     std::unique_ptr<ControlPart> part;
 };
 
@@ -273,7 +284,7 @@ bool show_context_menu(GuiState& gui, WindowRecord& w, HWND target, LPARAM where
 // Pictures, icons and button images (gui/images.cpp). Loading failures leave the control as it was.
 bool create_picture(WindowRecord& w, ControlRecord& c, const WString& file, int32_t width, int32_t height);
 bool create_icon(ControlRecord& c, const WString& file, const Variant& which);
-bool set_image(ControlRecord& c, const WString& file, const Variant& which, bool large);
+bool set_image(GuiState& gui, ControlRecord& c, const WString& file, const Variant& which, bool large);
 bool set_window_icon(WindowRecord& w, const WString& file, int32_t number);
 
 // Drawing controls (gui/drawing.cpp): the command list is painted by the control itself.
@@ -295,6 +306,8 @@ void read_control(GuiState& gui, ControlRecord& c, bool detail, Variant& out);
 int32_t set_control_data(GuiState& gui, ControlRecord& c, const WString& data, const WString& extra);
 int32_t set_control_state(GuiState& gui, ControlRecord& c, int32_t bits);
 WString window_text(HWND hwnd);
+// The index of the tab of page `id` in a tab strip, or -1.
+int32_t tab_index_of(HWND strip, int32_t id);
 // A font made from a description (owned by the caller).
 HFONT make_font(const FontSpec& spec);
 // Adds the pieces of `text` (split at the separator) as items of a combo or list box.

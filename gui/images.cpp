@@ -193,6 +193,82 @@ bool set_button_image(ControlRecord& c, const WString& file, const Variant& whic
     return true;
 }
 
+// The icon number of window, tab, tree and list images as an extraction index: negative n is
+// index -n-1, 1 the first icon, any other n the resource identifier n.
+int32_t extraction_index(int32_t number) { return number < 0 ? -number - 1 : number == 1 ? 0 : -number; }
+
+// Puts an icon at `index` of an image list made on first use (-1: appended); its index or -1.
+int32_t put_icon(ImageList& list, int32_t size, HICON icon, int32_t index) {
+    if (!list) list.reset(ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 1, 4));
+    return list ? ImageList_ReplaceIcon(list.get(), index, icon) : -1;
+}
+
+// Puts the file's small icon (and, for list views, its large one) into a view's image lists,
+// replacing `index` when it is set; gives the index, or -1.
+int32_t put_view_image(ControlRecord& view, const WString& file, int32_t number, int32_t index) {
+    int32_t at = extraction_index(number);
+    win32::Icon small(extract_icon(file, at, false));
+    if (!small) return -1;
+    int32_t put = put_icon(view.images, 16, small.get(), index);
+    if (view.kind == Kind::list_view && put >= 0) {
+        win32::Icon large(extract_icon(file, at, true));
+        put_icon(view.largeImages, 32, large ? large.get() : small.get(), index);
+        SetWindowLongW(view.hwnd, GWL_STYLE, GetWindowLongW(view.hwnd, GWL_STYLE) | LVS_SHAREIMAGELISTS);  // the record owns them
+        SendMessageW(view.hwnd, LVM_SETIMAGELIST, LVSIL_SMALL, LPARAM(view.images.get()));
+        SendMessageW(view.hwnd, LVM_SETIMAGELIST, LVSIL_NORMAL, LPARAM(view.largeImages.get()));
+    } else if (view.kind == Kind::tree_view) {
+        SendMessageW(view.hwnd, TVM_SETIMAGELIST, TVSIL_NORMAL, LPARAM(view.images.get()));
+    } else if (view.kind == Kind::tab_strip) {
+        SendMessageW(view.hwnd, TCM_SETIMAGELIST, 0, LPARAM(view.images.get()));
+    }
+    return put;
+}
+
+// Tab pages, tree views and items, list views and items: the image of the item or the default
+// of new items.
+bool set_item_image(GuiState& gui, ControlRecord& c, const WString& file, int32_t number) {
+    WindowRecord& w = *gui.windows[size_t(c.window)];
+    HWND viewWindow = c.kind == Kind::tab_page ? w.tabStrip : c.container ? c.container : c.hwnd;
+    ControlRecord* view = gui.control_by_window(viewWindow);
+    if (!view) return false;
+    int32_t index = put_view_image(*view, file, number, c.imageIndex);
+    if (index < 0) return false;
+    c.imageIndex = index;
+    int32_t id = gui.control_id(c);
+    switch (c.kind) {
+    case Kind::tab_page: {
+        TCITEMW item = {};
+        item.mask = TCIF_IMAGE;
+        item.iImage = index;
+        return SendMessageW(w.tabStrip, TCM_SETITEMW, WPARAM(tab_index_of(w.tabStrip, id)), LPARAM(&item)) != 0;
+    }
+    case Kind::tree_view:
+        w.treeImage = index;
+        return true;
+    case Kind::tree_item: {
+        TVITEMW item = {};
+        item.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+        item.hItem = c.treeItem;
+        item.iImage = item.iSelectedImage = index;
+        return SendMessageW(c.container, TVM_SETITEMW, 0, LPARAM(&item)) != 0;
+    }
+    case Kind::list_item: {
+        LVFINDINFOW find = {};
+        find.flags = LVFI_PARAM;
+        find.lParam = id;
+        LVITEMW item = {};
+        item.mask = LVIF_IMAGE;
+        item.iItem = int32_t(SendMessageW(c.container, LVM_FINDITEMW, WPARAM(-1), LPARAM(&find)));
+        item.iImage = index;
+        bool set = item.iItem >= 0 && SendMessageW(c.container, LVM_SETITEMW, 0, LPARAM(&item));
+        InvalidateRect(c.container, nullptr, TRUE);
+        return set;
+    }
+    default:  // a list view: the image of new items
+        return true;
+    }
+}
+
 }  // namespace
 
 bool create_picture(WindowRecord& w, ControlRecord& c, const WString& file, int32_t width, int32_t height) {
@@ -220,8 +296,14 @@ bool create_icon(ControlRecord& c, const WString& file, const Variant& which) {
     return true;
 }
 
-bool set_image(ControlRecord& c, const WString& file, const Variant& which, bool large) {
+bool set_image(GuiState& gui, ControlRecord& c, const WString& file, const Variant& which, bool large) {
     switch (c.kind) {
+    case Kind::tab_page:
+    case Kind::tree_view:
+    case Kind::tree_item:
+    case Kind::list_view:
+    case Kind::list_item:
+        return set_item_image(gui, c, file, which.to_int32());
     case Kind::picture: {  // at the control's size and place
         RECT r = {};
         GetWindowRect(c.hwnd, &r);
@@ -249,9 +331,7 @@ bool set_image(ControlRecord& c, const WString& file, const Variant& which, bool
 }
 
 bool set_window_icon(WindowRecord& w, const WString& file, int32_t number) {
-    // The icon number as an extraction index: negative n is index -n-1, 1 the first icon,
-    // any other n the resource identifier n.
-    int32_t index = number < 0 ? -number - 1 : number == 1 ? 0 : -number;
+    int32_t index = extraction_index(number);
     auto load = [&](int32_t size, bool large) {
         HICON icon = HICON(LoadImageW(nullptr, win32::wide(file), IMAGE_ICON, size, size, LR_LOADFROMFILE | (size ? 0 : LR_DEFAULTSIZE)));
         return icon ? icon : extract_icon(file, index, large);

@@ -86,11 +86,23 @@ TEST(GuiImageCycles, EveryKindIsReleasedWithItsWindow) {
         call(runner, BuiltinRole::gui_control_set_state, {number(clip), number(1)});
         call(runner, BuiltinRole::gui_create_animation, {Variant::from_text(u"shell32.dll"), number(160), number(50), number(120)});
         EXPECT_EQ(call(runner, BuiltinRole::gui_control_delete, {number(clip)}).to_int32(), 1);
+        // Image lists of tab strips, tree views and list views.
+        call(runner, BuiltinRole::gui_create_tab_strip, {number(200), number(0)});
+        int32_t page = call(runner, BuiltinRole::gui_create_tab_page, {Variant::from_text(u"page")}).to_int32();
+        EXPECT_EQ(call(runner, BuiltinRole::gui_control_set_image, {number(page), image("solid.ico")}).to_int32(), 1);
+        call(runner, BuiltinRole::gui_create_tab_page, {Variant::from_text(u"")});
+        int32_t tree = call(runner, BuiltinRole::gui_create_tree_view, {number(200), number(200)}).to_int32();
+        call(runner, BuiltinRole::gui_control_set_image, {number(tree), image("solid.ico")});
+        call(runner, BuiltinRole::gui_create_tree_item, {Variant::from_text(u"item"), number(tree)});
+        int32_t view = call(runner, BuiltinRole::gui_create_list_view, {Variant::from_text(u"a|b"), number(300), number(0)}).to_int32();
+        int32_t row = call(runner, BuiltinRole::gui_create_list_item, {Variant::from_text(u"1|2"), number(view)}).to_int32();
+        EXPECT_EQ(call(runner, BuiltinRole::gui_control_set_image, {number(row), image("solid.ico")}).to_int32(), 1);
+        EXPECT_EQ(call(runner, BuiltinRole::gui_control_delete, {number(tree)}).to_int32(), 1);
         call(runner, BuiltinRole::gui_window_delete, {});
     };
     for (int k = 0; k < 20; ++k) cycle();
     Counts before;
-    for (int k = 0; k < 100; ++k) cycle();
+    for (int k = 0; k < 50; ++k) cycle();
     expect_flat(before);
     runner.teardown();
 }

@@ -28,9 +28,10 @@ int32_t object_create(ScriptRunner& runner, Args args, Variant& result) {
 }
 
 int32_t control_set_image(ScriptRunner& runner, Args args, Variant& result) {
-    ControlRecord* c = state_of(runner).control(args[0].to_int32());
+    GuiState& gui = state_of(runner);
+    ControlRecord* c = gui.control(args[0].to_int32());
     Variant which = argument_given(args, 2) ? args[2] : Variant::from_int32(0);
-    result.set_int32(c && c->hwnd && set_image(*c, args[1].text(), which, number_or(args, 3, 0) == 1) ? 1 : 0);
+    result.set_int32(c && set_image(gui, *c, args[1].text(), which, number_or(args, 3, 0) == 1) ? 1 : 0);
     return kBuiltinDone;
 }
 
