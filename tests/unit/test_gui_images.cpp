@@ -8,18 +8,14 @@
 
 #include "builtins/api.h"
 #include "engine/script_runner.h"
+#include "tests/unit/builtin_call.h"
 #include "tests/unit/win32_counts.h"
 
 namespace wisp {
 namespace {
 
-Variant call(ScriptRunner& runner, BuiltinRole role, std::vector<Variant> args) {
-    Variant result = Variant::from_int32(1);
-    builtin_handler(builtin_index(role))(runner, args, result);
-    return result;
-}
-
-Variant number(int32_t n) { return Variant::from_int32(n); }
+using testing_support::call;
+using testing_support::number;
 
 // A fixture image of tests/scripts/gui/_images as Wine sees it.
 Variant image(const char* name) {
@@ -37,7 +33,12 @@ struct Counts {
     uint32_t user = testing_support::user_slot_high_water();
 };
 
-void expect_flat(const Counts& before) {
+// Runs `cycle` 20 times to warm up, then `times` times with nothing left behind.
+template <class Cycle>
+void expect_flat(int times, Cycle cycle) {
+    for (int k = 0; k < 20; ++k) cycle();
+    Counts before;
+    for (int k = 0; k < times; ++k) cycle();
     Counts after;
     EXPECT_EQ(after.windows, before.windows);
     EXPECT_LT(after.memory - before.memory, int64_t(6) << 20);
@@ -55,10 +56,7 @@ TEST(GuiImageCycles, SetImageAndDeleteLeaveCountsFlat) {
         EXPECT_EQ(call(runner, BuiltinRole::gui_control_set_image, {number(icon), image("solid.ico")}).to_int32(), 1);
         for (int32_t id : {picture, icon}) EXPECT_EQ(call(runner, BuiltinRole::gui_control_delete, {number(id)}).to_int32(), 1);
     };
-    for (int k = 0; k < 20; ++k) cycle();
-    Counts before;
-    for (int k = 0; k < 1000; ++k) cycle();
-    expect_flat(before);
+    expect_flat(1000, cycle);
     runner.teardown();
 }
 
@@ -100,10 +98,7 @@ TEST(GuiImageCycles, EveryKindIsReleasedWithItsWindow) {
         EXPECT_EQ(call(runner, BuiltinRole::gui_control_delete, {number(tree)}).to_int32(), 1);
         call(runner, BuiltinRole::gui_window_delete, {});
     };
-    for (int k = 0; k < 20; ++k) cycle();
-    Counts before;
-    for (int k = 0; k < 50; ++k) cycle();
-    expect_flat(before);
+    expect_flat(50, cycle);
     runner.teardown();
 }
 
@@ -120,10 +115,7 @@ TEST(GuiImageCycles, EmbeddedObjectsAreReleased) {
         EXPECT_EQ(call(runner, BuiltinRole::gui_control_delete, {number(object)}).to_int32(), 1);
         call(runner, BuiltinRole::gui_window_delete, {});
     };
-    for (int k = 0; k < 20; ++k) cycle();
-    Counts before;
-    for (int k = 0; k < 100; ++k) cycle();
-    expect_flat(before);
+    expect_flat(100, cycle);
     runner.teardown();
 }
 
