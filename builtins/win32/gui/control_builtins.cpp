@@ -314,6 +314,8 @@ int32_t control_set_style(ScriptRunner& runner, Args args, Variant& result) {
             if (!(s & ES_READONLY)) s |= WS_TABSTOP;
         }
         if (c->kind == Kind::tab_strip) s |= WS_CLIPSIBLINGS;
+        if (c->kind == Kind::picture) s |= SS_BITMAP;
+        if (c->kind == Kind::icon) s |= SS_ICON;
         SetWindowLongW(c->hwnd, GWL_STYLE, LONG(s));
         done = true;
     }
