@@ -88,6 +88,16 @@ bool is_list(Kind k) { return k == Kind::combo_box || k == Kind::list_box; }
 
 }  // namespace
 
+int32_t tab_index_of(HWND strip, int32_t id) {
+    int32_t count = int32_t(SendMessageW(strip, TCM_GETITEMCOUNT, 0, 0));
+    for (int32_t page = 0; page < count; ++page) {
+        TCITEMW probe = {};
+        probe.mask = TCIF_PARAM;
+        if (SendMessageW(strip, TCM_GETITEMW, WPARAM(page), LPARAM(&probe)) && probe.lParam == id) return page;
+    }
+    return -1;
+}
+
 void read_control(GuiState& gui, ControlRecord& c, bool detail, Variant& out) {
     char16_t separator = gui.runner ? gui.runner->options.guiSeparator : u'|';
     int32_t id = gui.control_id(c);
@@ -246,15 +256,8 @@ int32_t set_control_data(GuiState& gui, ControlRecord& c, const WString& data, c
         TCITEMW item = {};
         item.mask = TCIF_TEXT;
         item.pszText = const_cast<wchar_t*>(win32::wide(data));
-        int32_t id = gui.control_id(c);
-        int32_t count = int32_t(SendMessageW(w.tabStrip, TCM_GETITEMCOUNT, 0, 0));
-        for (int32_t page = 0; page < count; ++page) {
-            TCITEMW probe = {};
-            probe.mask = TCIF_PARAM;
-            if (SendMessageW(w.tabStrip, TCM_GETITEMW, WPARAM(page), LPARAM(&probe)) && probe.lParam == id)
-                return SendMessageW(w.tabStrip, TCM_SETITEMW, WPARAM(page), LPARAM(&item)) ? 1 : 0;
-        }
-        return 0;
+        int32_t page = tab_index_of(w.tabStrip, gui.control_id(c));
+        return page >= 0 && SendMessageW(w.tabStrip, TCM_SETITEMW, WPARAM(page), LPARAM(&item)) ? 1 : 0;
     }
     case Kind::menu:
     case Kind::menu_item:
@@ -298,16 +301,9 @@ int32_t set_control_state(GuiState& gui, ControlRecord& c, int32_t bits) {
     case Kind::menu_item:
         return set_menu_state(gui, c, gui.control_id(c), bits);
     case Kind::tab_page:
-        if (bits & ST_SHOW) {
-            int32_t id = gui.control_id(c);
-            int32_t count = int32_t(SendMessageW(w.tabStrip, TCM_GETITEMCOUNT, 0, 0));
-            for (int32_t page = 0; page < count; ++page) {
-                TCITEMW probe = {};
-                probe.mask = TCIF_PARAM;
-                if (!SendMessageW(w.tabStrip, TCM_GETITEMW, WPARAM(page), LPARAM(&probe)) || probe.lParam != id) continue;
-                SendMessageW(w.tabStrip, TCM_SETCURSEL, WPARAM(page), 0);
-                show_tab_page(gui, w, page);
-            }
+        if (int32_t page = tab_index_of(w.tabStrip, gui.control_id(c)); (bits & ST_SHOW) && page >= 0) {
+            SendMessageW(w.tabStrip, TCM_SETCURSEL, WPARAM(page), 0);
+            show_tab_page(gui, w, page);
         }
         return 1;
     case Kind::list_item: {
@@ -338,6 +334,9 @@ int32_t set_control_state(GuiState& gui, ControlRecord& c, int32_t bits) {
         if (bits & ST_FOCUS) SendMessageW(c.container, TVM_SELECTITEM, TVGN_CARET, LPARAM(c.treeItem));
         return result;
     }
+    case Kind::animation:
+        set_animation_state(c, bits);
+        break;
     case Kind::button:
         if (bits & ST_DEFAULT) SendMessageW(w.hwnd, DM_SETDEFID, WPARAM(gui.control_id(c)), 0);
         break;

@@ -53,7 +53,20 @@ constexpr KindRow kKinds[] = {
     {Kind::checkbox, WC_BUTTONW, BS_AUTOCHECKBOX | WS_TABSTOP, 0, 0, -1, -1, 0, 0x1, true},
     {Kind::radio_button, WC_BUTTONW, BS_AUTORADIOBUTTON, 0, 0, -1, -1, 0, 0x1, true},
     {Kind::month_calendar, MONTHCAL_CLASSW, WS_TABSTOP, WS_TABSTOP, 0, -1, -1, OPT_NO_SIZING, 0x300, false},
+    {Kind::picture, WC_STATICW, SS_NOTIFY | SS_BITMAP, SS_BITMAP, 0, 150, 150, OPT_NO_FONT | OPT_NO_SIZING, 0x300, false},
+    {Kind::icon, WC_STATICW, WS_TABSTOP | SS_NOTIFY | SS_ICON, WS_TABSTOP | SS_ICON, 0, 32, 32, OPT_NO_FONT | OPT_NO_SIZING,
+     0x300, false},
+    {Kind::animation, ANIMATE_CLASSW, ACS_TRANSPARENT, 0, 0, 150, 150, OPT_NO_FONT | OPT_NO_SIZING, 0x300, false},
+    {Kind::drawing, WC_STATICW, SS_NOTIFY, 0, 0, 150, 150, OPT_NO_FONT | OPT_NO_SIZING, 0x300, false},
+    {Kind::embedded_object, WC_STATICW, 0, WS_TABSTOP | WS_CLIPCHILDREN, 0, 150, 150, OPT_NO_FONT | OPT_NO_SIZING, 0x300,
+     false},
 };
+
+// Kinds that keep out of radio and tab groups.
+bool outside_groups(Kind k) { return k == Kind::animation || k == Kind::drawing || k == Kind::embedded_object; }
+
+// Kinds created with size 0 that size themselves from what they show.
+bool sized_by_content(Kind k) { return k == Kind::picture || k == Kind::icon; }
 
 const KindRow* kind_row(Kind kind) {
     for (const KindRow& row : kKinds)
@@ -128,7 +141,8 @@ bool add_list_item(ControlRecord& view, int32_t id, const WString& text, char16_
     std::vector<WString> pieces = pieces_of(text, separator);
     if (int32_t(pieces.size()) > column_count(view.hwnd)) return false;
     LVITEMW item = {};
-    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.mask = LVIF_TEXT | LVIF_PARAM | (view.imageIndex >= 0 ? LVIF_IMAGE : 0);
+    item.iImage = view.imageIndex;
     item.iItem = int32_t(SendMessageW(view.hwnd, LVM_GETITEMCOUNT, 0, 0));
     item.pszText = const_cast<wchar_t*>(win32::wide(pieces[0]));
     item.lParam = id;
@@ -155,14 +169,16 @@ void add_columns(HWND hwnd, const WString& titles, char16_t separator) {
     }
 }
 
-bool add_tree_item(GuiState& gui, ControlRecord& c, const ControlRecord& parent, int32_t id, const WString& text) {
+bool add_tree_item(GuiState& gui, ControlRecord& c, const ControlRecord& parent, int32_t id, const WString& text,
+                   int32_t image) {
     bool root = parent.kind == Kind::tree_view;
     c.container = root ? parent.hwnd : parent.container;
     c.parentItem = root ? 0 : gui.control_id(parent);
     TVINSERTSTRUCTW insert = {};
     insert.hParent = root ? TVI_ROOT : parent.treeItem;
     insert.hInsertAfter = TVI_LAST;
-    insert.item.mask = TVIF_TEXT | TVIF_PARAM;
+    insert.item.mask = TVIF_TEXT | TVIF_PARAM | (image >= 0 ? TVIF_IMAGE | TVIF_SELECTEDIMAGE : 0);
+    insert.item.iImage = insert.item.iSelectedImage = image;
     insert.item.pszText = const_cast<wchar_t*>(win32::wide(text));
     insert.item.lParam = id;
     c.treeItem = reinterpret_cast<HTREEITEM>(SendMessageW(c.container, TVM_INSERTITEMW, 0, LPARAM(&insert)));
@@ -251,7 +267,7 @@ int32_t create_control(ScriptRunner& runner, GuiState& gui, const CreateRequest&
             c.columnCount = int32_t(pieces_of(request.text, separator).size());
             made = add_list_item(*parent, id, request.text, separator);
         } else if (request.kind == Kind::tree_item) {
-            made = add_tree_item(gui, c, *parent, id, request.text);
+            made = add_tree_item(gui, c, *parent, id, request.text, w->treeImage);
         } else if (menuKind) {
             made = create_menu_entry(gui, *w, c, id, request.text, n);
         }
@@ -283,22 +299,48 @@ int32_t create_control(ScriptRunner& runner, GuiState& gui, const CreateRequest&
     style |= row->alwaysStyle;
     if (request.kind == Kind::text_field) style = style & ES_READONLY ? style & ~DWORD(ES_MULTILINE) : style | WS_TABSTOP;
     if (request.kind == Kind::text_area && !(style & ES_READONLY)) style |= WS_TABSTOP;
-    if (style & WS_GROUP) w->groupStarted = false;
-    if (!w->groupStarted) {
-        w->groupStarted = true;
-        style |= WS_GROUP;
+    if (request.kind == Kind::animation && style < 16) style |= ACS_TRANSPARENT;
+    if (!outside_groups(request.kind)) {
+        if (style & WS_GROUP) w->groupStarted = false;
+        if (!w->groupStarted) {
+            w->groupStarted = true;
+            style |= WS_GROUP;
+        }
     }
-    DWORD exStyle = (n[5] == -1 ? row->exStyle : DWORD(n[5])) & ~DWORD(WS_EX_LAYERED);
+    DWORD exStyle = (n[5] == -1 || request.kind == Kind::animation ? row->exStyle : DWORD(n[5])) & ~DWORD(WS_EX_LAYERED);
+    if (request.kind == Kind::embedded_object) exStyle |= WS_EX_CONTROLPARENT;
     const wchar_t* text = row->takesText ? win32::wide(request.text) : L"";
-    c.hwnd = CreateWindowExW(exStyle, row->windowClass, text, style | WS_CHILD | WS_VISIBLE, cx, cy, cw, ch, w->hwnd,
-                             reinterpret_cast<HMENU>(uintptr_t(id)), GetModuleHandleW(nullptr), nullptr);
+    bool zeroSize = sized_by_content(request.kind);
+    c.hwnd = CreateWindowExW(exStyle, row->windowClass, text, style | WS_CHILD | WS_VISIBLE, cx, cy, zeroSize ? 0 : cw,
+                             zeroSize ? 0 : ch, w->hwnd, reinterpret_cast<HMENU>(uintptr_t(id)), GetModuleHandleW(nullptr),
+                             nullptr);
     if (!c.hwnd) {
         gui.release_control(id);
         return 0;
     }
     if (!(row->options & OPT_NO_FONT)) SendMessageW(c.hwnd, WM_SETFONT, WPARAM(GetStockObject(DEFAULT_GUI_FONT)), 0);
     if (w->tabOpen && request.kind != Kind::tab_strip) ShowWindow(c.hwnd, SW_HIDE);
+    bool made = true;
     switch (request.kind) {
+    case Kind::picture:
+        made = create_picture(*w, c, request.text, n[2] == 0 && n[3] == 0 ? 0 : cw, n[2] == 0 && n[3] == 0 ? 0 : ch);
+        break;
+    case Kind::icon:  // the wanted size is the design size
+        c.designX = cx;
+        c.designY = cy;
+        c.designW = cw;
+        c.designH = ch;
+        made = create_icon(c, request.text, request.which);
+        break;
+    case Kind::animation:
+        made = open_animation(c, request.text, request.which);
+        break;
+    case Kind::drawing:
+        create_drawing(c);
+        break;
+    case Kind::embedded_object:
+        made = embed_object(c, request.object);
+        break;
     case Kind::combo_box:
     case Kind::list_box:
         if (!request.text.empty()) {
@@ -326,6 +368,7 @@ int32_t create_control(ScriptRunner& runner, GuiState& gui, const CreateRequest&
         if (styleArgument != -1 && (DWORD(styleArgument) & TVS_CHECKBOXES))
             SetWindowLongW(c.hwnd, GWL_STYLE, GetWindowLongW(c.hwnd, GWL_STYLE) | TVS_CHECKBOXES);
         w->treeView = c.hwnd;
+        w->treeImage = -1;
         break;
     case Kind::spin_buttons:
         SendMessageW(c.hwnd, UDM_SETBUDDY, WPARAM(buddy->hwnd), 0);
@@ -340,6 +383,13 @@ int32_t create_control(ScriptRunner& runner, GuiState& gui, const CreateRequest&
     default:
         break;
     }
+    if (!made) {
+        c.part.reset();
+        DestroyWindow(c.hwnd);
+        gui.release_control(id);
+        return 0;
+    }
+    if (request.kind == Kind::drawing) c.resizeFlags |= 0x300;
     gui.lastControlId = id;
     if (!(row->options & OPT_NO_FONT) && !w->defaultFont.is_default()) {
         c.font = make_font(w->defaultFont);
@@ -418,6 +468,7 @@ bool GuiState::delete_control(int32_t id) {
     default:
         break;
     }
+    c->part.reset();  // before its window goes
     if (c->hwnd) DestroyWindow(c->hwnd);
     if (c->contextPopup) DestroyMenu(c->contextPopup);
     if (c->tooltip) DestroyWindow(c->tooltip);

@@ -13,6 +13,7 @@
 
 #include "engine/script_runner.h"
 #include "gui/event_queue.h"
+#include "platform/win32/win32_raii.h"
 
 namespace wisp::gui {
 
@@ -95,7 +96,22 @@ struct WindowRecord {
     bool pickerChanged = false;     // and its date changed meanwhile
     int32_t focusControl = -1;      // the control that had the focus when the window was minimized
     int32_t editSelStart = -1, editSelEnd = -1;  // a text area's selection then
+    win32::Icon smallIcon, bigIcon;  // set by the script
+    int32_t treeImage = -1;          // image of new tree items, -1 none
 };
+
+// What a kind keeps beyond the common record (drawing commands, an embedded object's site);
+// released with the record.
+struct ControlPart {
+    virtual ~ControlPart() = default;
+};
+
+struct ImageListTraits {
+    using Value = HIMAGELIST;
+    static Value invalid() { return nullptr; }
+    static void close(Value v) { ImageList_Destroy(v); }
+};
+using ImageList = win32::Owned<ImageListTraits>;
 
 struct ControlRecord {
     HWND hwnd = nullptr;
@@ -124,6 +140,12 @@ struct ControlRecord {
     int32_t sortColumn = -1;
     WString sortFunction;       // list view: upper-case name of the script comparison
     int32_t sortParamCount = 0;
+    win32::GdiObject bitmap;    // picture or button image
+    win32::Icon icon;           // icon control or button image
+    ImageList images;           // tab strip, tree view; list view: its small images
+    ImageList largeImages;      // list view
+    int32_t imageIndex = -1;    // tab page, tree item, list item: its image; list view: of new items
+    std::unique_ptr<ControlPart> part;
 };
 
 // Creation options.
@@ -242,9 +264,11 @@ void show_tab_page(GuiState& gui, WindowRecord& window, int32_t page);
 
 // Controls (gui/controls.cpp): creation of every kind; 0 with error value 1 on failure.
 struct CreateRequest {
-    Kind kind;
+    Kind kind = Kind::label;
     WString text;
     int32_t numbers[6] = {-1, -1, -1, -1, -1, -1};  // left, top, width, height, style, ex-style
+    Variant which;              // icon: the icon number or name; animation: the resource
+    IUnknown* object = nullptr; // embedded object: the object to host (not owned)
 };
 int32_t create_control(ScriptRunner& runner, GuiState& gui, const CreateRequest& request);
 
@@ -257,6 +281,21 @@ void mark_radio_item(const ControlRecord& c, int32_t id);
 void delete_menu_entry(GuiState& gui, ControlRecord& c, int32_t id);
 bool show_context_menu(GuiState& gui, WindowRecord& w, HWND target, LPARAM where);
 
+// Pictures, icons and button images (gui/images.cpp). Loading failures leave the control as it was.
+bool create_picture(WindowRecord& w, ControlRecord& c, const WString& file, int32_t width, int32_t height);
+bool create_icon(ControlRecord& c, const WString& file, const Variant& which);
+bool set_image(GuiState& gui, ControlRecord& c, const WString& file, const Variant& which, bool large);
+bool set_window_icon(WindowRecord& w, const WString& file, int32_t number);
+
+// Drawing controls (gui/drawing.cpp): the command list is painted by the control itself.
+void create_drawing(ControlRecord& c);
+int32_t add_drawing_command(ControlRecord& c, int32_t command, const int32_t* numbers);
+
+// Animations and embedded objects (gui/animation.cpp, gui/embedded_object.cpp).
+bool open_animation(ControlRecord& c, const WString& file, const Variant& resource);
+void set_animation_state(ControlRecord& c, int32_t bits);
+bool embed_object(ControlRecord& c, IUnknown* object);
+
 // Cursors, tooltips and help (gui/cursors_and_tips.cpp).
 bool set_cursor(GuiState& gui, WindowRecord& w, HWND under, WORD hit);  // true: handled
 bool set_tooltip(ControlRecord& c, const WString& text, const WString& title, int32_t icon, int32_t flags);
@@ -267,6 +306,8 @@ void read_control(GuiState& gui, ControlRecord& c, bool detail, Variant& out);
 int32_t set_control_data(GuiState& gui, ControlRecord& c, const WString& data, const WString& extra);
 int32_t set_control_state(GuiState& gui, ControlRecord& c, int32_t bits);
 WString window_text(HWND hwnd);
+// The index of the tab of page `id` in a tab strip, or -1.
+int32_t tab_index_of(HWND strip, int32_t id);
 // A font made from a description (owned by the caller).
 HFONT make_font(const FontSpec& spec);
 // Adds the pieces of `text` (split at the separator) as items of a combo or list box.

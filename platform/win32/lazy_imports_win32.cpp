@@ -16,6 +16,7 @@ namespace {
 
 // library, function, bytes of arguments (the stdcall decoration)
 #define WISP_LAZY_IMPORTS(X) \
+    X(comctl32,  DefSubclassProc,         16) \
     X(comctl32,  ImageList_BeginDrag,     16) \
     X(comctl32,  ImageList_Create,        20) \
     X(comctl32,  ImageList_Destroy,        4) \
@@ -25,6 +26,8 @@ namespace {
     X(comctl32,  ImageList_EndDrag,        0) \
     X(comctl32,  ImageList_ReplaceIcon,   12) \
     X(comctl32,  InitCommonControlsEx,     4) \
+    X(comctl32,  RemoveWindowSubclass,    12) \
+    X(comctl32,  SetWindowSubclass,       16) \
     X(comdlg32,  GetOpenFileNameW,         4) \
     X(comdlg32,  GetSaveFileNameW,         4) \
     X(mpr,       WNetCancelConnection2W,  12) \
@@ -40,6 +43,7 @@ namespace {
     X(ole32,     CreateBindCtx,            8) \
     X(ole32,     CreateStreamOnHGlobal,   12) \
     X(ole32,     MkParseDisplayName,      16) \
+    X(ole32,     OleInitialize,            4) \
     X(oleaut32,  GetActiveObject,         12) \
     X(oleaut32,  OleLoadPicture,          20) \
     X(oleaut32,  SafeArrayAccessData,      8) \

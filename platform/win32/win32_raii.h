@@ -81,6 +81,11 @@ struct GdiObjectTraits {
     static Value invalid() { return nullptr; }
     static void close(Value v) { DeleteObject(v); }
 };
+struct IconTraits {  // icons and cursors made by LoadImage, CopyImage, ExtractIconEx
+    using Value = HICON;
+    static Value invalid() { return nullptr; }
+    static void close(Value v) { DestroyIcon(v); }
+};
 struct MemoryDcTraits {  // CreateCompatibleDC
     using Value = HDC;
     static Value invalid() { return nullptr; }
@@ -94,6 +99,7 @@ using RegistryKey = Owned<RegistryKeyTraits>;
 using Library = Owned<LibraryTraits>;
 using GdiObject = Owned<GdiObjectTraits>;
 using MemoryDc = Owned<MemoryDcTraits>;
+using Icon = Owned<IconTraits>;
 
 // A window's DC from GetDC, released to its window.
 class WindowDc {

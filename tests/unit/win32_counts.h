@@ -1,6 +1,6 @@
 // Test helper for cycle tests of wisp.exe: what Wine lets a process measure of itself. Its
 // GetGuiResources and GetProcessHandleCount report 0, so leaks show as windows left on the
-// thread, a growing working set, or handle values that keep rising.
+// thread, a growing working set, or handle values and table slots that keep rising.
 #pragma once
 #ifdef _WIN32
 
@@ -34,6 +34,31 @@ inline uintptr_t next_handle_value() {
     HANDLE probe = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     CloseHandle(probe);
     return reinterpret_cast<uintptr_t>(probe);
+}
+
+// The highest table slot among 64 fresh GDI objects (brushes) or USER objects (icons): Wine
+// hands freed slots out again before new ones, so the value rises only while objects leak.
+inline uint32_t gdi_slot_high_water() {
+    HGDIOBJ made[64];
+    uint32_t high = 0;
+    for (HGDIOBJ& m : made) {
+        m = CreateSolidBrush(0);
+        if ((uintptr_t(m) & 0xFFFF) > high) high = uint32_t(uintptr_t(m) & 0xFFFF);
+    }
+    for (HGDIOBJ m : made) DeleteObject(m);
+    return high;
+}
+
+inline uint32_t user_slot_high_water() {
+    static const BYTE andMask[4] = {0xFF, 0xFF, 0xFF, 0xFF}, xorMask[4] = {};
+    HICON made[64];
+    uint32_t high = 0;
+    for (HICON& m : made) {
+        m = CreateIcon(nullptr, 1, 1, 1, 1, andMask, xorMask);
+        if ((uintptr_t(m) & 0xFFFF) > high) high = uint32_t(uintptr_t(m) & 0xFFFF);
+    }
+    for (HICON m : made) DestroyIcon(m);
+    return high;
 }
 
 }  // namespace wisp::testing_support

@@ -31,14 +31,8 @@ int32_t com_create(ScriptRunner& runner, Args args, Variant& result) {
         set_call_error(runner, int32_t(E_NOTIMPL));  // objects on other computers are not offered
         return kBuiltinDone;
     }
-    CLSID clsid;
-    const WString& name = args[0].text();
-    HRESULT hr = name.length() && name[0] == u'{' ? CLSIDFromString(win32::wide(name), &clsid)
-                                                   : CLSIDFromProgID(win32::wide(name), &clsid);
     IUnknown* unknown = nullptr;
-    if (SUCCEEDED(hr))
-        hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
-                              reinterpret_cast<void**>(&unknown));
+    HRESULT hr = create_object(args[0].text(), &unknown);
     object_result(runner, hr, unknown, result);
     return kBuiltinDone;
 }

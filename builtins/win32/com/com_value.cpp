@@ -114,6 +114,17 @@ void ensure_com() {
     if (!initialised) initialised = SUCCEEDED(CoInitialize(nullptr)) || true;
 }
 
+HRESULT create_object(const WString& name, IUnknown** out) {
+    *out = nullptr;
+    CLSID clsid;
+    HRESULT hr = name.length() && name[0] == u'{' ? CLSIDFromString(win32::wide(name), &clsid)
+                                                   : CLSIDFromProgID(win32::wide(name), &clsid);
+    if (SUCCEEDED(hr))
+        hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                              reinterpret_cast<void**>(out));
+    return hr;
+}
+
 IUnknown* unknown_of(const Variant& value) {
     const VARIANT* v = record_of(value);
     if (!v) return nullptr;

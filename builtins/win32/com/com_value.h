@@ -15,6 +15,9 @@ void install_com_kind();
 // COM on this thread, initialised on first use.
 void ensure_com();
 
+// A new object of a program identifier or a class identifier in braces (IUnknown, or null on failure).
+HRESULT create_object(const WString& name, IUnknown** out);
+
 // The dispatch interface a value holds, or null (not added to).
 IDispatch* dispatch_of(const Variant& value);
 // The interface a value holds (dispatch or unknown), or null (not added to).

@@ -24,11 +24,16 @@ ControlRecord* control_argument(ScriptRunner& runner, Args args) {
 template <Kind K>
 int32_t control_create(ScriptRunner& runner, Args args, Variant& result) {
     GuiState& gui = state_of(runner);
-    CreateRequest request{K, WString()};
+    CreateRequest request;
+    request.kind = K;
     size_t first = 0;
     if constexpr (takes_text(K)) {
         request.text = args[0].text();
         first = 1;
+    }
+    if constexpr (K == Kind::icon || K == Kind::animation) {  // the icon or resource
+        request.which = args[1];
+        first = 2;
     }
     for (size_t k = 0; k < 6 && first + k < args.size(); ++k) request.numbers[k] = number_or(args, first + k);
     int32_t id = create_control(runner, gui, request);
@@ -61,6 +66,10 @@ template int32_t control_create<Kind::menu>(ScriptRunner&, Args, Variant&);
 template int32_t control_create<Kind::menu_item>(ScriptRunner&, Args, Variant&);
 template int32_t control_create<Kind::tree_item>(ScriptRunner&, Args, Variant&);
 template int32_t control_create<Kind::spin_buttons>(ScriptRunner&, Args, Variant&);
+template int32_t control_create<Kind::picture>(ScriptRunner&, Args, Variant&);
+template int32_t control_create<Kind::icon>(ScriptRunner&, Args, Variant&);
+template int32_t control_create<Kind::animation>(ScriptRunner&, Args, Variant&);
+template int32_t control_create<Kind::drawing>(ScriptRunner&, Args, Variant&);
 
 int32_t control_delete(ScriptRunner& runner, Args args, Variant& result) {
     GuiState& gui = state_of(runner);
@@ -133,6 +142,7 @@ int32_t set_colour(ScriptRunner& runner, Args args, Variant& result, ColourPart 
     case Kind::label:
     case Kind::checkbox:
     case Kind::radio_button:
+    case Kind::drawing:
         if (colour < 0) return kBuiltinDone;
         if (background) gui.set_background(*c, colour);
         else c->textColour = colour;
@@ -304,6 +314,8 @@ int32_t control_set_style(ScriptRunner& runner, Args args, Variant& result) {
             if (!(s & ES_READONLY)) s |= WS_TABSTOP;
         }
         if (c->kind == Kind::tab_strip) s |= WS_CLIPSIBLINGS;
+        if (c->kind == Kind::picture) s |= SS_BITMAP;
+        if (c->kind == Kind::icon) s |= SS_ICON;
         SetWindowLongW(c->hwnd, GWL_STYLE, LONG(s));
         done = true;
     }

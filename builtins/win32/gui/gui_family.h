@@ -65,6 +65,11 @@ int32_t control_set_tooltip(ScriptRunner& runner, Args args, Variant& result);
 int32_t window_set_cursor(ScriptRunner& runner, Args args, Variant& result);
 int32_t window_set_help_command(ScriptRunner& runner, Args args, Variant& result);
 
+int32_t object_create(ScriptRunner& runner, Args args, Variant& result);
+int32_t control_set_image(ScriptRunner& runner, Args args, Variant& result);
+int32_t window_set_icon(ScriptRunner& runner, Args args, Variant& result);
+int32_t drawing_add_command(ScriptRunner& runner, Args args, Variant& result);
+
 int32_t event_next(ScriptRunner& runner, Args args, Variant& result);
 int32_t window_set_event_function(ScriptRunner& runner, Args args, Variant& result);
 int32_t control_set_event_function(ScriptRunner& runner, Args args, Variant& result);
