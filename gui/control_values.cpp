@@ -36,13 +36,6 @@ int32_t first_selected_item(HWND view) {
     return SendMessageW(view, LVM_GETITEMW, 0, LPARAM(&item)) ? int32_t(item.lParam) : 0;
 }
 
-int32_t find_list_item(const ControlRecord& item, int32_t id) {
-    LVFINDINFOW find = {};
-    find.flags = LVFI_PARAM;
-    find.lParam = id;
-    return int32_t(SendMessageW(item.container, LVM_FINDITEMW, WPARAM(-1), LPARAM(&find)));
-}
-
 // Sets the column texts of a list-view row (-1: the column titles) from the pieces of `data`.
 int32_t set_columns(HWND view, int32_t row, const WString& data, char16_t separator) {
     int32_t k = 0, start = 0;
@@ -154,7 +147,7 @@ void read_control(GuiState& gui, ControlRecord& c, bool detail, Variant& out) {
     case Kind::list_item: {
         bool checks = SendMessageW(c.container, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_CHECKBOXES;
         if (checks && !detail) {
-            int32_t index = find_list_item(c, id);
+            int32_t index = list_item_index(c, id);
             UINT state = UINT(SendMessageW(c.container, LVM_GETITEMSTATE, WPARAM(index), LVIS_STATEIMAGEMASK));
             out.set_int32((state >> 12) == 2 ? 1 : 4);
             return;
@@ -272,7 +265,7 @@ int32_t set_control_data(GuiState& gui, ControlRecord& c, const WString& data, c
     case Kind::list_view:
         return set_columns(c.hwnd, -1, data, separator);
     case Kind::list_item: {
-        int32_t row = find_list_item(c, gui.control_id(c));
+        int32_t row = list_item_index(c, gui.control_id(c));
         return row < 0 ? 0 : set_columns(c.container, row, data, separator);
     }
     case Kind::event_only:
@@ -307,7 +300,7 @@ int32_t set_control_state(GuiState& gui, ControlRecord& c, int32_t bits) {
         }
         return 1;
     case Kind::list_item: {
-        int32_t row = find_list_item(c, gui.control_id(c));
+        int32_t row = list_item_index(c, gui.control_id(c));
         if (row < 0) return 0;
         bool checks = SendMessageW(c.container, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_CHECKBOXES;
         LVITEMW item = {};

@@ -185,14 +185,14 @@ bool add_tree_item(GuiState& gui, ControlRecord& c, const ControlRecord& parent,
     return c.treeItem != nullptr;
 }
 
+}  // namespace
+
 int32_t list_item_index(const ControlRecord& item, int32_t id) {
     LVFINDINFOW find = {};
     find.flags = LVFI_PARAM;
     find.lParam = id;
     return int32_t(SendMessageW(item.container, LVM_FINDITEMW, WPARAM(-1), LPARAM(&find)));
 }
-
-}  // namespace
 
 void add_list_items(HWND hwnd, Kind kind, const WString& text, char16_t separator) {
     UINT add = kind == Kind::combo_box ? CB_ADDSTRING : LB_ADDSTRING;

@@ -313,5 +313,7 @@ HFONT make_font(const FontSpec& spec);
 // Adds the pieces of `text` (split at the separator) as items of a combo or list box.
 void add_list_items(HWND hwnd, Kind kind, const WString& text, char16_t separator);
 WString list_item_text(const ControlRecord& item, int32_t id, char16_t separator);
+// The row of list-view item `id` in its view, -1 when it has none.
+int32_t list_item_index(const ControlRecord& item, int32_t id);
 
 }  // namespace wisp::gui
