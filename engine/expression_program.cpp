@@ -524,6 +524,8 @@ void run_program(ScriptRunner& runner, const TokenLine& line, const ExpressionPr
 
 bool program_appends(const ExpressionProgram& program) { return program.appends; }
 
+int32_t program_end(const ExpressionProgram& program) { return program.endIndex; }
+
 void run_append_tail(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index,
                      Variant& tail) {
     Stack stack(tail);

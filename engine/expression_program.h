@@ -84,6 +84,9 @@ private:
 void run_program(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index,
                  Variant& result);
 
+// The token that ends the program's expression.
+int32_t program_end(const ExpressionProgram& program);
+
 // True for `$v & a & b ...`: the program reads a variable (its first token) and changes that
 // value only by concatenations.
 bool program_appends(const ExpressionProgram& program);
