@@ -28,6 +28,8 @@ enum Code : uint8_t {
     C_ARRAY,          // push a reference to the array variable at token arg, whose subscripts follow
     C_SUBSCRIPT,      // check the subscript value on top (its expression starts at token arg)
     C_ELEMENT,        // replace the reference and the `count` subscripts above it by the element
+    C_ELEMENT_BY_VARIABLE,  // push the element `$v[$w]` of the array variable at token arg (the
+                            // C_ARRAY, C_VARIABLE, C_SUBSCRIPT, C_ELEMENT sequence in one)
     C_BUILTIN,        // push the result of the built-in call at token arg
     C_USER,           // push the result of the script-function call at token arg
     C_PLACE,          // push Int32 0: the place of a call's result, below its arguments
@@ -207,6 +209,12 @@ bool Compiler::operand(int32_t& index) {
 // then the selection.
 bool Compiler::element(int32_t& index) {
     int32_t name = index;
+    if (line_[index + 2].kind == TK_VARIABLE && line_[index + 3].kind == TK_CLOSE_BRACKET &&
+        line_[index + 4].kind != TK_OPEN_BRACKET) {
+        emit(C_ELEMENT_BY_VARIABLE, OP_END, name);
+        index += 4;
+        return true;  // operand() counts the element
+    }
     emit(C_ARRAY, OP_END, name);
     if (!push_value()) return false;
     ++index;
@@ -417,6 +425,36 @@ void after_call(ScriptRunner& runner) {
                 }
                 break;
             }
+            case C_ELEMENT_BY_VARIABLE: {
+                const Token& name = line[in.arg];
+                Variant* array = runner.variables->find(LOOKUP_AUTO, name);
+                if (!array) runner.fail(ERR_UNDECLARED_VARIABLE, name.column);
+                const int32_t bracket = line[in.arg + 1].column;
+                if (!array->is_array()) runner.fail(ERR_NOT_AN_ARRAY, bracket);
+                const Token& subscript = line[in.arg + 2];
+                const Variant* v = runner.variables->find(LOOKUP_AUTO, subscript);
+                if (!v) runner.fail(ERR_UNDECLARED_VARIABLE, subscript.column);
+                int32_t s;
+                if (v->is(VariantKind::Int32)) {
+                    s = v->int32_payload();
+                } else {
+                    Variant read(*v);
+                    expand_read_text(runner, read);
+                    s = read.to_int32();
+                }
+                if (s < 0) runner.fail(ERR_INVALID_SUBSCRIPT, subscript.column);
+                if (!array->is_array()) runner.fail(ERR_NOT_AN_ARRAY, bracket);
+                ArrayBlock* block = array->array();
+                if (block->dimension_count() != 1 || s >= block->size(0)) runner.fail(ERR_SUBSCRIPT_RANGE, bracket);
+                Variant& slot = stack.push();
+                if (block->is_created(s)) {
+                    slot.assign(block->element(s));
+                    expand_read_text(runner, slot);
+                } else {
+                    slot.set_text(WString());
+                }
+                break;
+            }
             case C_PLACE: stack.push(); break;
             case C_CALL_BUILTIN:
             case C_CALL_USER: {
@@ -484,6 +522,21 @@ void after_call(ScriptRunner& runner) {
     }
 }
 
+
+// The operands of a program `$x op y` (y a constant or a variable without subscripts) when
+// reading them expands no text; false for other programs.
+bool simple_operands(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program,
+                     const Variant*& left, const Variant*& right) {
+    const Instruction* code = program.code.data();
+    if (program.code.size() != 2 || code[0].code != C_VARIABLE ||
+        (code[1].code != C_BINARY_CONST && code[1].code != C_BINARY_VAR))
+        return false;
+    left = runner.variables->find(LOOKUP_AUTO, line[code[0].arg]);
+    right = code[1].code == C_BINARY_CONST ? &program.constants[size_t(code[1].arg)]
+                                           : runner.variables->find(LOOKUP_AUTO, line[code[1].arg]);
+    return left && right && !(expansion_on(runner) && (left->is_string() || right->is_string()));
+}
+
 }  // namespace
 
 void run_program(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index,
@@ -504,22 +557,52 @@ void run_program(ScriptRunner& runner, const TokenLine& line, const ExpressionPr
             }
         }
     }
-    if (program.code.size() == 2 && code[0].code == C_VARIABLE &&
-        (code[1].code == C_BINARY_CONST || code[1].code == C_BINARY_VAR)) {  // $x op y: no stack
-        const Variant* left = runner.variables->find(LOOKUP_AUTO, line[code[0].arg]);
-        const Variant* right = code[1].code == C_BINARY_CONST ? &program.constants[size_t(code[1].arg)]
-                                                              : runner.variables->find(LOOKUP_AUTO, line[code[1].arg]);
-        bool expanding = expansion_on(runner);
-        if (left && right && right != &result && !(expanding && (left->is_string() || right->is_string()))) {
-            result.assign(*left);
-            apply_operator_fast(OperatorId(code[1].op), result, *right);
-            index = program.endIndex;
-            return;
-        }
+    const Variant *left, *right;
+    if (simple_operands(runner, line, program, left, right) && right != &result) {  // $x op y: no stack
+        result.assign(*left);
+        apply_operator_fast(OperatorId(code[1].op), result, *right);
+        index = program.endIndex;
+        return;
     }
     Stack stack(result);
     run_code(runner, line, program, 0, stack);
     index = program.endIndex;
+}
+
+bool run_condition(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index) {
+    const Variant *left, *right;
+    if (simple_operands(runner, line, program, left, right) && left->is(VariantKind::Int32) &&
+        right->is(VariantKind::Int32)) {  // an Int32 comparison: no value made
+        int32_t a = left->int32_payload(), b = right->int32_payload();
+        bool known = true, holds = false;
+        switch (OperatorId(program.code[1].op)) {
+            case OP_LESS: holds = a < b; break;
+            case OP_GREATER: holds = a > b; break;
+            case OP_LESS_EQUAL: holds = a <= b; break;
+            case OP_GREATER_EQUAL: holds = a >= b; break;
+            case OP_EQUAL: holds = a == b; break;
+            case OP_NOT_EQUAL: holds = a != b; break;
+            default: known = false;
+        }
+        if (known) {
+            index = program.endIndex;
+            return holds;
+        }
+    }
+    Variant value;
+    run_program(runner, line, program, index, value);
+    return value.to_bool();
+}
+
+bool update_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index,
+                     Variant& target) {
+    const Variant *left, *right;
+    if (!target.is_number() || !simple_operands(runner, line, program, left, right) || left != &target ||
+        right == &target)
+        return false;
+    apply_operator_fast(OperatorId(program.code[1].op), target, *right);
+    index = program.endIndex;
+    return true;
 }
 
 bool program_appends(const ExpressionProgram& program) { return program.appends; }

@@ -2,6 +2,7 @@
 #include "engine/line_code.h"
 
 #include "engine/expression_program.h"
+#include "values/array_block.h"
 #include "engine/script_runner.h"
 #include "engine/statement_steps.h"
 #include "engine/statements.h"
@@ -31,7 +32,6 @@ bool ends_at(const TokenLine& line, const ExpressionProgram* program, TokenKind 
 
 void LineCode::reset() {
     image_ = nullptr;
-    lines_ = nullptr;
     records_.clear();
     actions_.clear();
 }
@@ -39,15 +39,36 @@ void LineCode::reset() {
 void LineCode::attach(ScriptRunner& runner) {
     reset();
     image_ = runner.image;
-    lines_ = runner.image->tokenLines.data();
     records_.resize(runner.image->tokenLines.size());
     actions_.resize(runner.image->tokenLines.size());
+}
+
+// `$v[a]...[z] op= expr` with every subscript and the value compiled.
+void LineCode::compile_element(ScriptRunner& runner, Record& record, const TokenLine& line) {
+    int32_t index = 1;
+    std::vector<const ExpressionProgram*> subscripts;
+    while (line[index].kind == TK_OPEN_BRACKET) {
+        const ExpressionProgram* program = runner.expressions->find(runner, line, index + 1, -1);
+        if (subscripts.size() == size_t(kMaxArrayDimensions) || !ends_at(line, program, TK_CLOSE_BRACKET)) return;
+        subscripts.push_back(program);
+        index = program_end(*program) + 1;
+    }
+    if (assignment_sign(line[index].kind) == OP_OPEN) return;
+    const ExpressionProgram* value = runner.expressions->find(runner, line, index + 1, -1);
+    if (!ends_at(line, value, TK_END)) return;
+    record.kind = ELEMENT_ASSIGN;
+    record.program = value;
+    record.subscripts = std::move(subscripts);
 }
 
 void LineCode::compile(ScriptRunner& runner, Record& record, const TokenLine& line, bool action) {
     record.kind = STATEMENT;
     const Token& first = line[0];
     ExpressionCache& programs = *runner.expressions;
+    if (first.kind == TK_VARIABLE && line[1].kind == TK_OPEN_BRACKET) {
+        compile_element(runner, record, line);
+        return;
+    }
     if (first.kind == TK_VARIABLE) {
         OperatorId op = assignment_sign(line[1].kind);
         const ExpressionProgram* program = op == OP_OPEN ? nullptr : programs.find(runner, line, 2, -1);
@@ -97,12 +118,14 @@ void LineCode::run_record(ScriptRunner& runner, Record& record, const TokenLine&
         case ASSIGN:
             assign_value(runner, line, assignment_target(runner, line[0]), OperatorId(record.op), record.program, 2);
             return;
+        case ELEMENT_ASSIGN:
+            element_assignment(runner, line, assignment_target(runner, line[0]), record.subscripts.data(),
+                               record.program);
+            return;
         case IF: if_statement(runner, line, nextLine, record.program); return;
         case IF_ACTION: {
             int32_t index = 1;
-            Variant value;
-            run_program(runner, line, *record.program, index, value);
-            if (!value.to_bool()) return;
+            if (!run_condition(runner, line, *record.program, index)) return;
             const TokenLine& action = conditional_action(runner, number, record.at);
             run_record(runner, actions_[size_t(number)], action, number, nextLine);
             return;
@@ -124,9 +147,5 @@ void LineCode::run_record(ScriptRunner& runner, Record& record, const TokenLine&
     }
 }
 
-void LineCode::run(ScriptRunner& runner, int32_t number, int32_t& nextLine) {
-    if (runner.image != image_ || runner.image->tokenLines.data() != lines_) attach(runner);
-    run_record(runner, records_[size_t(number)], runner.image->tokenLines[size_t(number)], number, nextLine);
-}
 
 }  // namespace wisp

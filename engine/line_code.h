@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "frontend/script_image.h"
 #include "frontend/token.h"
 
 namespace wisp {
@@ -22,14 +23,18 @@ class LineCode {
 public:
     // Forgets every record (a new image).
     void reset();
-    // Runs the statement of logical line `number`; `nextLine` as for execute_statement.
-    void run(ScriptRunner& runner, int32_t number, int32_t& nextLine);
+    // Runs the statement of logical line `number` of `image`; `nextLine` as for execute_statement.
+    void run(ScriptRunner& runner, const ScriptImage& image, int32_t number, int32_t& nextLine) {
+        if (&image != image_) attach(runner);
+        run_record(runner, records_[size_t(number)], image.tokenLines[size_t(number)], number, nextLine);
+    }
 
 private:
     enum Kind : uint8_t {
         NEW = 0,     // not run yet
         STATEMENT,   // through the statement executor
         ASSIGN,      // $v = expr, $v op= expr
+        ELEMENT_ASSIGN,  // $v[...]... = expr, $v[...]... op= expr
         IF,          // a block conditional
         IF_ACTION,   // a one-line conditional: its action has a record of its own
         WHILE,
@@ -42,14 +47,15 @@ private:
         uint8_t op = 0;          // ASSIGN: the OperatorId
         int32_t at = 0;          // IF_ACTION: the THEN; END_WHILE: the WHILE line `program` belongs to
         const ExpressionProgram* program = nullptr;
+        std::vector<const ExpressionProgram*> subscripts;  // ELEMENT_ASSIGN: one per "["
     };
-    const void* image_ = nullptr;
-    const TokenLine* lines_ = nullptr;
+    const ScriptImage* image_ = nullptr;  // its lines do not change while it runs
     std::vector<Record> records_;  // by line
     std::vector<Record> actions_;  // the one-line conditionals' actions, by line
 
     void run_record(ScriptRunner& runner, Record& record, const TokenLine& line, int32_t number, int32_t& nextLine);
     void compile(ScriptRunner& runner, Record& record, const TokenLine& line, bool action);
+    static void compile_element(ScriptRunner& runner, Record& record, const TokenLine& line);
     void attach(ScriptRunner& runner);
 };
 

@@ -186,7 +186,7 @@ inline void run_line(ScriptRunner& runner, int32_t& line) {
         if (runner.plainEvaluation || runner.lineCodeOff)
             execute_statement(runner, runner.image->tokenLines[size_t(line)], next);
         else
-            runner.lineCode->run(runner, line, next);
+            runner.lineCode->run(runner, *runner.image, line, next);
     } catch (const ScriptAbort&) {
     }
     line = next;
@@ -265,7 +265,7 @@ int ScriptRunner::run_loop(int32_t line) {
         // A running script with nothing else to serve runs its next line at once; the full
         // round below (which reads the clock and pumps when the tick moved) comes every
         // kPumpStride lines.
-        if (state == RS_RUNNING && !paused && timers.empty() && eventSlots.empty() && earlyEventSlots.empty() && --pumpCountdown > 0) {
+        if (state == RS_RUNNING && !paused && nothingToServe && --pumpCountdown > 0) {
             execute_line(*this, line);
             continue;
         }
@@ -355,6 +355,7 @@ void ScriptRunner::teardown() {
     tornDown = true;
     for (auto it = slots.rbegin(); it != slots.rend(); ++it) (*it)->teardown(*this);
     timers.clear();
+    note_serving();
     blocks.clear();
     withObject.reset();
 }

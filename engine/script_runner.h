@@ -177,7 +177,10 @@ public:
     enum class EventPhase { BeforePause, AfterTimers };
     void serve_events(RunnerSlot& slot, EventPhase phase = EventPhase::AfterTimers) {
         (phase == EventPhase::BeforePause ? earlyEventSlots : eventSlots).push_back(&slot);
+        note_serving();
     }
+    // Call after `timers` or the event slots changed.
+    void note_serving() { nothingToServe = timers.empty() && eventSlots.empty() && earlyEventSlots.empty(); }
     // Call frames stay made once used, so a call allocates nothing once warmed up.
     CallFrame& push_frame() {
         if (++frameDepth == frames.size()) frames.push_back(std::make_unique<CallFrame>());
@@ -221,6 +224,7 @@ public:
     std::vector<WString> exitHandlers;
     std::vector<ControlBlock> blocks;
     std::deque<ScriptTimer> timers;
+    bool nothingToServe = true;  // no timers and no event-serving slots (note_serving)
     bool timerScanActive = false;
     Variant withObject;
     std::unique_ptr<Variables> variables;

@@ -20,6 +20,10 @@ Variant* assignment_target(ScriptRunner& runner, const Token& name);
 void assign_value(ScriptRunner& runner, const TokenLine& line, Variant* target, OperatorId op,
                   const ExpressionProgram* program, int32_t index);
 
+// The same to an element, `$v[...]... op= expr`: `subscriptPrograms` holds one program per "[".
+void element_assignment(ScriptRunner& runner, const TokenLine& line, Variant* target,
+                        const ExpressionProgram* const* subscriptPrograms, const ExpressionProgram* valueProgram);
+
 // IF (one-line or block), WHILE, ENDWHILE, NEXT and RETURN. `program` is the program of the
 // condition or value at token 1; ENDWHILE's is that of the WHILE line `headerLine`.
 void if_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine, const ExpressionProgram* program);

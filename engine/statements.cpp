@@ -113,10 +113,7 @@ bool condition(ScriptRunner& runner, const TokenLine& line, int32_t& index) {
 
 // The same through the program for the expression at `index`, when the caller has it.
 bool condition(ScriptRunner& runner, const TokenLine& line, int32_t& index, const ExpressionProgram* program) {
-    if (!program) return condition(runner, line, index);
-    Variant value;
-    run_program(runner, line, *program, index, value);
-    return value.to_bool();
+    return program ? run_condition(runner, line, *program, index) : condition(runner, line, index);
 }
 
 // ---- assignment ----
@@ -155,23 +152,29 @@ OperatorId assignment_operator_checked(ScriptRunner& runner, const TokenLine& li
     return op;
 }
 
+}  // namespace
+
 // The element is selected again after the right side ran: a call there may have resized or
 // replaced the array.
-void element_assignment(ScriptRunner& runner, const TokenLine& line, Variant* target) {
+void element_assignment(ScriptRunner& runner, const TokenLine& line, Variant* target,
+                        const ExpressionProgram* const* subscriptPrograms, const ExpressionProgram* valueProgram) {
     const Token& name = line[0];
     if (!target) runner.fail(ERR_UNDECLARED_VARIABLE, name.column);
     if (!target->is_array()) runner.fail(ERR_NOT_AN_ARRAY, line[1].column);
     int32_t index = 1;
     Subscripts subscripts;
-    parse_subscripts(runner, line, index, subscripts);
+    parse_subscripts(runner, line, index, subscripts, subscriptPrograms);
     OperatorId op = assignment_operator(runner, line, index, select_parsed_element(runner, *target, subscripts, false));
     Variant value;
-    evaluate(runner, line, index, value);
+    if (valueProgram) run_program(runner, line, *valueProgram, index, value);
+    else evaluate(runner, line, index, value);
     expect_end(runner, line, index);
     Variant* element = select_parsed_element(runner, *target, subscripts, true);
     if (op == OP_END) *element = std::move(value);
     else apply_operator_fast(op, *element, value);
 }
+
+namespace {
 
 // `$s = $s & a & b ...` with $s a String: the texts of a, b, ... are gathered first and then
 // appended in place, so a loop that grows a text this way stays linear. The evaluation order
@@ -206,6 +209,10 @@ void assign_value(ScriptRunner& runner, const TokenLine& line, Variant* target, 
     if (op == OP_END && target && program && program_appends(*program) &&
         append_in_place(runner, line, *target, *program))
         return;
+    if (op == OP_END && target && program && update_in_place(runner, line, *program, index, *target)) {
+        expect_end(runner, line, index);
+        return;
+    }
     if (program) run_program(runner, line, *program, index, value);
     else evaluate_uncompiled(runner, line, index, value, -1);
     expect_end(runner, line, index);
@@ -231,7 +238,7 @@ namespace {
 void assignment(ScriptRunner& runner, const TokenLine& line) {
     Variant* target = assignment_target(runner, line[0]);
     if (line[1].kind == TK_OPEN_BRACKET) {
-        element_assignment(runner, line, target);
+        element_assignment(runner, line, target, nullptr, nullptr);
         return;
     }
     if (target && target->is(VariantKind::ComVariant) && line[1].kind == TK_MEMBER) {
