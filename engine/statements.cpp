@@ -644,12 +644,10 @@ void return_statement(ScriptRunner& runner, const TokenLine& line, const Express
     if (!runner.variables->in_function()) runner.fail(ERR_KEYWORD_CANNOT_START, -1);
     if (line[1].kind != TK_END) {
         int32_t index = 1;
-        Variant value;
         // A call in the value runs a nested loop, which clears the flag when it ends; the body
-        // ends also when the value fails.
-        evaluate_argument(runner, line, index, value, [&] { runner.leaveLoop = true; }, program);
+        // ends also when the value fails. Only a value marked returned is read.
         CallFrame& frame = runner.frame();
-        frame.returnValue = std::move(value);
+        evaluate_argument(runner, line, index, frame.returnValue, [&] { runner.leaveLoop = true; }, program);
         frame.returned = true;
         runner.leaveLoop = true;
         expect_end(runner, line, index);
