@@ -93,6 +93,12 @@ bool run_condition(ScriptRunner& runner, const TokenLine& line, const Expression
 bool update_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index,
                      Variant& target);
 
+// True for `$x op y` (see update_in_place) whose variable has the name of line[variable].
+bool program_updates(const ExpressionProgram& program, const TokenLine& line, int32_t variable);
+// update_in_place for such a program whose variable is known to be `target`.
+bool update_known_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program,
+                           Variant& target);
+
 // The token that ends the program's expression.
 int32_t program_end(const ExpressionProgram& program);
 

@@ -76,6 +76,7 @@ void LineCode::compile(ScriptRunner& runner, Record& record, const TokenLine& li
             record.kind = ASSIGN;
             record.op = uint8_t(op);
             record.program = program;
+            record.updates = op == OP_END && program_updates(*program, line, 0);
         }
         return;
     }
@@ -115,9 +116,13 @@ void LineCode::run_record(ScriptRunner& runner, Record& record, const TokenLine&
             run_record(runner, record, line, number, nextLine);
             return;
         case STATEMENT: execute_statement(runner, line, nextLine); return;
-        case ASSIGN:
-            assign_value(runner, line, assignment_target(runner, line[0]), OperatorId(record.op), record.program, 2);
+        case ASSIGN: {
+            Variant* target = assignment_target(runner, line[0]);
+            // The variable read on the right is the target: a number is updated where it lies.
+            if (record.updates && target && update_known_in_place(runner, line, *record.program, *target)) return;
+            assign_value(runner, line, target, OperatorId(record.op), record.program, 2);
             return;
+        }
         case ELEMENT_ASSIGN:
             element_assignment(runner, line, assignment_target(runner, line[0]), record.subscripts.data(),
                                record.program);

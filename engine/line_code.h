@@ -45,6 +45,7 @@ private:
     struct Record {
         Kind kind = NEW;
         uint8_t op = 0;          // ASSIGN: the OperatorId
+        bool updates = false;    // ASSIGN: `$v = $v op y` (program_updates)
         int32_t at = 0;          // IF_ACTION: the THEN; END_WHILE: the WHILE line `program` belongs to
         const ExpressionProgram* program = nullptr;
         std::vector<const ExpressionProgram*> subscripts;  // ELEMENT_ASSIGN: one per "["

@@ -7,6 +7,9 @@ CASES = [
     ("element_read_undeclared_index", ["Var $a[2]", "$x = $a[$nope]"], 121, 2, 9),
     ("element_read_no_longer_array", ["Var $a[2]", "For $i = 0 To 1", "    $x = $a[$i]", "    $a = 5", "Next"], 124, 3, 8),
     ("element_read_two_dimensions", ["Var $a[2][2]", "$i = 0", "$x = $a[$i]"], 122, 3, 8),
+    # the subscripts are all read (123 for a negative one) before any is checked against its size
+    ("element_read_second_negative", ["Var $m[2][3]", "$i = 5", "$j = -1", "$x = $m[$i][$j]"], 123, 4, 13),
+    ("element_read_second_past_end", ["Var $m[2][3]", "$i = 1", "$j = 3", "$x = $m[$i][$j]"], 122, 4, 12),
     ("element_write_past_end", ["Var $a[2]", "For $i = 0 To 5", "    $a[$i + 1] = $i", "Next"], 122, 3, 3),
     ("element_write_no_longer_array", ["Var $a[2]", "For $i = 0 To 1", "    $a[$i] += 1", "    $a = 0", "Next"], 124, 3, 3),
     ("while_header_fails_at_endwhile", ["Var $a[2] = [1, 2]", "$i = 0", "While $a[$i] > 0", "    $i += 1", "EndWhile"], 122, 3, 9),
