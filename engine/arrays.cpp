@@ -72,14 +72,16 @@ void fill_list(ListState& st, int32_t depth) {
 
 }  // namespace
 
-void parse_subscripts(ScriptRunner& runner, const TokenLine& line, int32_t& index, Subscripts& out) {
+void parse_subscripts(ScriptRunner& runner, const TokenLine& line, int32_t& index, Subscripts& out,
+                      const ExpressionProgram* const* programs) {
     out.firstColumn = line[index].column;
     while (line[index].kind == TK_OPEN_BRACKET) {
         int32_t bracketColumn = line[index].column;
         ++index;
         int32_t exprColumn = line[index].column;
         Variant value;
-        evaluate(runner, line, index, value);
+        if (programs) run_program(runner, line, **programs++, index, value);
+        else evaluate(runner, line, index, value);
         int32_t s = value.is(VariantKind::Int32) ? value.int32_payload() : value.to_int32();
         if (s < 0) runner.fail(ERR_INVALID_SUBSCRIPT, exprColumn);
         if (line[index].kind != TK_CLOSE_BRACKET) runner.fail(ERR_INVALID_SUBSCRIPT, line[index].column);

@@ -11,6 +11,8 @@
 
 namespace wisp {
 
+struct ExpressionProgram;
+
 // Subscript values of one element selection, with the columns for their errors.
 struct Subscripts {
     int32_t values[kMaxArrayDimensions];
@@ -21,7 +23,9 @@ struct Subscripts {
 };
 
 // subscripts -> ( "[" expression "]" )* at `index`; `index` ends after them. Error 123.
-void parse_subscripts(ScriptRunner& runner, const TokenLine& line, int32_t& index, Subscripts& out);
+// `programs` (when given) holds the program of each subscript's expression, one per "[".
+void parse_subscripts(ScriptRunner& runner, const TokenLine& line, int32_t& index, Subscripts& out,
+                      const ExpressionProgram* const* programs = nullptr);
 
 // The element of `array` that parsed subscripts select, for reading (an element never created
 // reads as a shared empty String that must not be written) or for writing (unshared and

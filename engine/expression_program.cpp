@@ -28,6 +28,9 @@ enum Code : uint8_t {
     C_ARRAY,          // push a reference to the array variable at token arg, whose subscripts follow
     C_SUBSCRIPT,      // check the subscript value on top (its expression starts at token arg)
     C_ELEMENT,        // replace the reference and the `count` subscripts above it by the element
+    C_ELEMENT_BY_VARIABLE,  // push the element `$v[$w]...` of the array variable at token arg, its
+                            // `count` subscripts plain variables (C_ARRAY, then C_VARIABLE and
+                            // C_SUBSCRIPT per subscript, then C_ELEMENT, in one)
     C_BUILTIN,        // push the result of the built-in call at token arg
     C_USER,           // push the result of the script-function call at token arg
     C_PLACE,          // push Int32 0: the place of a call's result, below its arguments
@@ -207,6 +210,17 @@ bool Compiler::operand(int32_t& index) {
 // then the selection.
 bool Compiler::element(int32_t& index) {
     int32_t name = index;
+    int32_t end = index + 1, plain = 0;
+    while (line_[end].kind == TK_OPEN_BRACKET && line_[end + 1].kind == TK_VARIABLE &&
+           line_[end + 2].kind == TK_CLOSE_BRACKET && plain < kMaxArrayDimensions) {
+        end += 3;
+        ++plain;
+    }
+    if (plain > 0 && line_[end].kind != TK_OPEN_BRACKET) {
+        emit(C_ELEMENT_BY_VARIABLE, OP_END, name, plain);
+        index = end;
+        return true;  // operand() counts the element
+    }
     emit(C_ARRAY, OP_END, name);
     if (!push_value()) return false;
     ++index;
@@ -347,6 +361,32 @@ int32_t bracket_column(const TokenLine& line, int32_t name, int32_t k) {
     }
 }
 
+// The flat index of the subscripts of an element of `block` read at token `name`; a count that
+// is not the block's (at the first "[") or a value out of range (at its "[") is error 122.
+template <class BracketColumn>
+[[gnu::always_inline]] inline int32_t checked_flat(ScriptRunner& runner, const TokenLine& line, int32_t name,
+                                                  const ArrayBlock& block, const int32_t* subscripts, int32_t count,
+                                                  BracketColumn bracketColumn) {
+    if (count != block.dimension_count()) runner.fail(ERR_SUBSCRIPT_RANGE, line[name + 1].column);
+    int32_t flat = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        int32_t size = block.size(k);
+        if (subscripts[k] >= size) runner.fail(ERR_SUBSCRIPT_RANGE, bracketColumn(k));
+        flat = flat * size + subscripts[k];
+    }
+    return flat;
+}
+
+// The element `flat` of `block` into `slot`, as a read gives it (an uncreated one is "").
+[[gnu::always_inline]] inline void read_element(ScriptRunner& runner, ArrayBlock& block, int32_t flat, Variant& slot) {
+    if (block.is_created(flat)) {
+        slot.assign(block.element(flat));
+        expand_read_text(runner, slot);
+    } else {
+        slot.set_text(WString());
+    }
+}
+
 void after_call(ScriptRunner& runner) {
     if (runner.state == RS_TERMINATING) throw ScriptAbort{};
 }
@@ -397,24 +437,40 @@ void after_call(ScriptRunner& runner) {
                 int32_t count = in.count;
                 Variant& slot = stack.from_top(count);
                 Variant* array = slot.reference();
-                int32_t firstColumn = line[in.arg + 1].column;
                 // A call in the subscripts may have changed the variable.
-                if (!array->is_array()) runner.fail(ERR_NOT_AN_ARRAY, firstColumn);
-                ArrayBlock* block = array->array();
-                if (count != block->dimension_count()) runner.fail(ERR_SUBSCRIPT_RANGE, firstColumn);
-                int32_t flat = 0;
-                for (int32_t k = 0; k < count; ++k) {
-                    int32_t s = stack.from_top(count - 1 - k).int32_payload(), size = block->size(k);
-                    if (s >= size) runner.fail(ERR_SUBSCRIPT_RANGE, bracket_column(line, in.arg, k));
-                    flat = flat * size + s;
-                }
+                if (!array->is_array()) runner.fail(ERR_NOT_AN_ARRAY, line[in.arg + 1].column);
+                int32_t subscripts[kMaxArrayDimensions];
+                for (int32_t k = 0; k < count; ++k) subscripts[k] = stack.from_top(count - 1 - k).int32_payload();
+                int32_t flat = checked_flat(runner, line, in.arg, *array->array(), subscripts, count,
+                                            [&](int32_t k) { return bracket_column(line, in.arg, k); });
                 for (int32_t k = 0; k < count; ++k) stack.pop();
-                if (block->is_created(flat)) {
-                    slot.assign(block->element(flat));
-                    expand_read_text(runner, slot);
-                } else {
-                    slot.set_text(WString());
+                read_element(runner, *array->array(), flat, slot);
+                break;
+            }
+            case C_ELEMENT_BY_VARIABLE: {
+                const Token& name = line[in.arg];
+                Variant* array = runner.variables->find(LOOKUP_AUTO, name);
+                if (!array) runner.fail(ERR_UNDECLARED_VARIABLE, name.column);
+                if (!array->is_array()) runner.fail(ERR_NOT_AN_ARRAY, line[in.arg + 1].column);
+                int32_t count = in.count, subscripts[kMaxArrayDimensions];
+                for (int32_t k = 0; k < count; ++k) {  // "[" $w "]" each
+                    const Token& subscript = line[in.arg + 2 + 3 * k];
+                    const Variant* v = runner.variables->find(LOOKUP_AUTO, subscript);
+                    if (!v) runner.fail(ERR_UNDECLARED_VARIABLE, subscript.column);
+                    int32_t s;
+                    if (v->is(VariantKind::Int32)) {
+                        s = v->int32_payload();
+                    } else {
+                        Variant read(*v);
+                        expand_read_text(runner, read);
+                        s = read.to_int32();
+                    }
+                    if (s < 0) runner.fail(ERR_INVALID_SUBSCRIPT, subscript.column);
+                    subscripts[k] = s;
                 }
+                int32_t flat = checked_flat(runner, line, in.arg, *array->array(), subscripts, count,
+                                            [&](int32_t k) { return line[in.arg + 1 + 3 * k].column; });
+                read_element(runner, *array->array(), flat, stack.push());
                 break;
             }
             case C_PLACE: stack.push(); break;
@@ -484,6 +540,29 @@ void after_call(ScriptRunner& runner) {
     }
 }
 
+
+// The operands of a program `$x op y` (y a constant or a variable without subscripts) when
+// reading them expands no text; false for other programs.
+bool simple_shape(const ExpressionProgram& program) {
+    const Instruction* code = program.code.data();
+    return program.code.size() == 2 && code[0].code == C_VARIABLE &&
+           (code[1].code == C_BINARY_CONST || code[1].code == C_BINARY_VAR);
+}
+
+const Variant* right_operand(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program) {
+    const Instruction& in = program.code[1];
+    return in.code == C_BINARY_CONST ? &program.constants[size_t(in.arg)]
+                                     : runner.variables->find(LOOKUP_AUTO, line[in.arg]);
+}
+
+bool simple_operands(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program,
+                     const Variant*& left, const Variant*& right) {
+    if (!simple_shape(program)) return false;
+    left = runner.variables->find(LOOKUP_AUTO, line[program.code[0].arg]);
+    right = right_operand(runner, line, program);
+    return left && right && !(expansion_on(runner) && (left->is_string() || right->is_string()));
+}
+
 }  // namespace
 
 void run_program(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index,
@@ -504,25 +583,70 @@ void run_program(ScriptRunner& runner, const TokenLine& line, const ExpressionPr
             }
         }
     }
-    if (program.code.size() == 2 && code[0].code == C_VARIABLE &&
-        (code[1].code == C_BINARY_CONST || code[1].code == C_BINARY_VAR)) {  // $x op y: no stack
-        const Variant* left = runner.variables->find(LOOKUP_AUTO, line[code[0].arg]);
-        const Variant* right = code[1].code == C_BINARY_CONST ? &program.constants[size_t(code[1].arg)]
-                                                              : runner.variables->find(LOOKUP_AUTO, line[code[1].arg]);
-        bool expanding = expansion_on(runner);
-        if (left && right && right != &result && !(expanding && (left->is_string() || right->is_string()))) {
-            result.assign(*left);
-            apply_operator_fast(OperatorId(code[1].op), result, *right);
-            index = program.endIndex;
-            return;
-        }
+    const Variant *left, *right;
+    if (simple_operands(runner, line, program, left, right) && right != &result) {  // $x op y: no stack
+        result.assign(*left);
+        apply_operator_fast(OperatorId(code[1].op), result, *right);
+        index = program.endIndex;
+        return;
     }
     Stack stack(result);
     run_code(runner, line, program, 0, stack);
     index = program.endIndex;
 }
 
+bool run_condition(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index) {
+    const Variant *left, *right;
+    if (simple_operands(runner, line, program, left, right) && left->is(VariantKind::Int32) &&
+        right->is(VariantKind::Int32)) {  // an Int32 comparison: no value made
+        int32_t a = left->int32_payload(), b = right->int32_payload();
+        bool known = true, holds = false;
+        switch (OperatorId(program.code[1].op)) {
+            case OP_LESS: holds = a < b; break;
+            case OP_GREATER: holds = a > b; break;
+            case OP_LESS_EQUAL: holds = a <= b; break;
+            case OP_GREATER_EQUAL: holds = a >= b; break;
+            case OP_EQUAL: holds = a == b; break;
+            case OP_NOT_EQUAL: holds = a != b; break;
+            default: known = false;
+        }
+        if (known) {
+            index = program.endIndex;
+            return holds;
+        }
+    }
+    Variant value;
+    run_program(runner, line, program, index, value);
+    return value.to_bool();
+}
+
+bool program_updates(const ExpressionProgram& program, const TokenLine& line, int32_t variable) {
+    return simple_shape(program) && line[program.code[0].arg].text == line[variable].text;
+}
+
+bool update_known_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program,
+                           Variant& target) {
+    if (!target.is_number()) return false;
+    const Variant* right = right_operand(runner, line, program);
+    if (!right || right == &target || (right->is_string() && expansion_on(runner))) return false;
+    apply_operator_fast(OperatorId(program.code[1].op), target, *right);
+    return true;
+}
+
+bool update_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index,
+                     Variant& target) {
+    const Variant *left, *right;
+    if (!target.is_number() || !simple_operands(runner, line, program, left, right) || left != &target ||
+        right == &target)
+        return false;
+    apply_operator_fast(OperatorId(program.code[1].op), target, *right);
+    index = program.endIndex;
+    return true;
+}
+
 bool program_appends(const ExpressionProgram& program) { return program.appends; }
+
+int32_t program_end(const ExpressionProgram& program) { return program.endIndex; }
 
 void run_append_tail(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index,
                      Variant& tail) {

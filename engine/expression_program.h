@@ -84,6 +84,24 @@ private:
 void run_program(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index,
                  Variant& result);
 
+// Runs a program and gives its value as a condition (Int32 comparisons make no value).
+bool run_condition(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index);
+
+// For `$x op y` whose variable is `target` (a number) and y another value: applies op to `target`
+// in place, with the result a run into a new value and its store would give; false (nothing
+// run) for other programs and values.
+bool update_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index,
+                     Variant& target);
+
+// True for `$x op y` (see update_in_place) whose variable has the name of line[variable].
+bool program_updates(const ExpressionProgram& program, const TokenLine& line, int32_t variable);
+// update_in_place for such a program whose variable is known to be `target`.
+bool update_known_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program,
+                           Variant& target);
+
+// The token that ends the program's expression.
+int32_t program_end(const ExpressionProgram& program);
+
 // True for `$v & a & b ...`: the program reads a variable (its first token) and changes that
 // value only by concatenations.
 bool program_appends(const ExpressionProgram& program);

@@ -5,6 +5,7 @@
 #include "builtins/table/builtin_table.h"
 #include "engine/calls.h"
 #include "engine/expression_program.h"
+#include "engine/line_code.h"
 #include "engine/statements.h"
 #include "engine/variables.h"
 #include "errors/error_report.h"
@@ -22,8 +23,11 @@ constexpr int32_t kPumpStride = 16;
 }  // namespace
 
 ScriptRunner::ScriptRunner()
-    : variables(std::make_unique<Variables>()), expressions(std::make_unique<ExpressionCache>()) {
+    : variables(std::make_unique<Variables>()),
+      expressions(std::make_unique<ExpressionCache>()),
+      lineCode(std::make_unique<LineCode>()) {
     frames.push_back(std::make_unique<CallFrame>());
+    topFrame = frames[0].get();
 }
 
 ScriptRunner::~ScriptRunner() = default;
@@ -43,23 +47,6 @@ int32_t ScriptRunner::find_builtin(const WString& upperName) const { return wisp
 void ScriptRunner::register_start_function(const WString& name) { startFunctions.push_back(name); }
 
 // ---- frames and blocks ----
-
-CallFrame& ScriptRunner::push_frame() {
-    if (spareFrames.empty()) {
-        frames.push_back(std::make_unique<CallFrame>());
-    } else {
-        frames.push_back(std::move(spareFrames.back()));
-        spareFrames.pop_back();
-    }
-    return *frames.back();
-}
-
-void ScriptRunner::pop_frame() {
-    std::unique_ptr<CallFrame> top = std::move(frames.back());
-    frames.pop_back();
-    top->clear();
-    spareFrames.push_back(std::move(top));
-}
 
 void ScriptRunner::unwind_blocks(size_t depth) {
     while (blocks.size() > depth) blocks.pop_back();
@@ -145,12 +132,12 @@ bool ScriptRunner::call_script_function(int32_t firstBodyLine, bool pushScope, V
     run_loop(firstBodyLine);
     bool returned = callee.returned;
     if (result) {
-        if (returned) *result = callee.returnValue;
+        if (returned) *result = std::move(callee.returnValue);
         else result->set_int32(0);
     }
 
     if (handBackErrors) {
-        CallFrame& caller = *frames[frames.size() - 2];
+        CallFrame& caller = caller_frame();
         caller.errorValue = callee.errorSet ? callee.errorValue : 0;
         caller.errorSet = false;
         if (callee.extendedSet) caller.extendedValue = callee.extendedValue;
@@ -196,7 +183,10 @@ void run_start_functions(ScriptRunner& runner) {
 inline void run_line(ScriptRunner& runner, int32_t& line) {
     int32_t next = line + 1;
     try {
-        execute_statement(runner, runner.image->tokenLines[size_t(line)], next);
+        if (runner.plainEvaluation || runner.lineCodeOff)
+            execute_statement(runner, runner.image->tokenLines[size_t(line)], next);
+        else
+            runner.lineCode->run(runner, *runner.image, line, next);
     } catch (const ScriptAbort&) {
     }
     line = next;
@@ -275,7 +265,7 @@ int ScriptRunner::run_loop(int32_t line) {
         // A running script with nothing else to serve runs its next line at once; the full
         // round below (which reads the clock and pumps when the tick moved) comes every
         // kPumpStride lines.
-        if (state == RS_RUNNING && !paused && timers.empty() && eventSlots.empty() && earlyEventSlots.empty() && --pumpCountdown > 0) {
+        if (state == RS_RUNNING && !paused && nothingToServe && --pumpCountdown > 0) {
             execute_line(*this, line);
             continue;
         }
@@ -365,6 +355,7 @@ void ScriptRunner::teardown() {
     tornDown = true;
     for (auto it = slots.rbegin(); it != slots.rend(); ++it) (*it)->teardown(*this);
     timers.clear();
+    note_serving();
     blocks.clear();
     withObject.reset();
 }
@@ -396,6 +387,7 @@ int run_script(ScriptImage& image, ScriptRunner& runner) {
     uintptr_t stackEnd = platform::stack_low_end();
     runner.stackFloor = stackEnd ? stackEnd + kStackReserve : 0;
     runner.expressions->reset();
+    runner.lineCode->reset();
     image.builtinLookup = &runner;
     runner.blockShapes.assign(size_t(image.line_count()) + 2, BlockShape());
     runner.actionLines.assign(size_t(image.line_count()) + 2, TokenLine());

@@ -80,6 +80,7 @@ struct ScriptTimer {
 
 class Variables;  // engine/variables.h: global, local and static tables and scopes
 class ExpressionCache;  // engine/expression_program.h: compiled expressions of the image's lines
+class LineCode;  // engine/line_code.h: the records the image's lines run through
 class ScriptRunner;
 
 // What a block-opening line's tokens fix about its block, found on its first execution:
@@ -94,6 +95,7 @@ struct BlockShape {
 struct CallShape {
     bool ready = false;
     std::vector<const Token*> names;
+    std::vector<int32_t> symbols;  // the names' variable symbols
     std::vector<TokenLine> defaults;
 };
 
@@ -175,10 +177,21 @@ public:
     enum class EventPhase { BeforePause, AfterTimers };
     void serve_events(RunnerSlot& slot, EventPhase phase = EventPhase::AfterTimers) {
         (phase == EventPhase::BeforePause ? earlyEventSlots : eventSlots).push_back(&slot);
+        note_serving();
     }
-    // Call frames come from a free list, so a call allocates nothing once warmed up.
-    CallFrame& push_frame();
-    void pop_frame();
+    // Call after `timers` or the event slots changed.
+    void note_serving() { nothingToServe = timers.empty() && eventSlots.empty() && earlyEventSlots.empty(); }
+    // Call frames stay made once used, so a call allocates nothing once warmed up.
+    CallFrame& push_frame() {
+        if (++frameDepth == frames.size()) frames.push_back(std::make_unique<CallFrame>());
+        topFrame = frames[frameDepth].get();
+        return *topFrame;
+    }
+    void pop_frame() {
+        topFrame->clear();
+        topFrame = frames[--frameDepth].get();
+    }
+    CallFrame& caller_frame() { return *frames[frameDepth - 1]; }
     // Pops blocks until `depth` are left.
     void unwind_blocks(size_t depth);
 
@@ -188,7 +201,7 @@ public:
     // ---- errors ----
     [[noreturn]] void fail(int32_t code, int32_t column, const WString& detail = WString());
     void report_runtime_error(int32_t code, int32_t column, const WString& detail = WString());
-    CallFrame& frame() { return *frames.back(); }
+    CallFrame& frame() { return *topFrame; }
     void set_error(int32_t value) { frame().errorValue = value; }
     void set_extended(const Variant& value) { frame().extendedValue = value; }
     const UserFunction* find_function(const WString& upperName) const {
@@ -197,7 +210,9 @@ public:
     }
 
     ScriptImage* image = nullptr;
-    std::vector<std::unique_ptr<CallFrame>> frames;  // innermost last; frames never move
+    std::vector<std::unique_ptr<CallFrame>> frames;  // by depth, also those not in use; frames never move
+    size_t frameDepth = 0;                           // of the running call's frame
+    CallFrame* topFrame = nullptr;                   // frames[frameDepth]
     RunState state = RS_RUNNING;
     int32_t callDepth = 0;
     int32_t currentLine = 0;
@@ -209,10 +224,12 @@ public:
     std::vector<WString> exitHandlers;
     std::vector<ControlBlock> blocks;
     std::deque<ScriptTimer> timers;
+    bool nothingToServe = true;  // no timers and no event-serving slots (note_serving)
     bool timerScanActive = false;
     Variant withObject;
     std::unique_ptr<Variables> variables;
     std::unique_ptr<ExpressionCache> expressions;
+    std::unique_ptr<LineCode> lineCode;
 
     // The wait being served (state RS_WAITING) and when it began.
     const WaitRecord* currentWait = nullptr;
@@ -229,7 +246,6 @@ public:
     WString lastHotkeyText;
     std::vector<BlockShape> blockShapes;  // index = logical line
     std::vector<TokenLine> actionLines;   // the action of a one-line conditional, by line
-    std::vector<std::unique_ptr<CallFrame>> spareFrames;
     bool tornDown = false;
     size_t blockBase = 0;  // blocks below belong to the callers of the running function
     // Argument lists of the calls being gathered, one per nesting level, reused.
@@ -256,6 +272,8 @@ public:
     uint64_t tracedBudget = 0;
     // Every expression and statement through the evaluator, none compiled (the fuzzer compares).
     bool plainEvaluation = false;
+    // Every line through the statement executor, without line code (the fuzzer compares).
+    bool lineCodeOff = false;
 
     // The process around the run: the main runner's is the start-up state.
     RunHost ownHost;

@@ -111,6 +111,11 @@ bool condition(ScriptRunner& runner, const TokenLine& line, int32_t& index) {
     return value.to_bool();
 }
 
+// The same through the program for the expression at `index`, when the caller has it.
+bool condition(ScriptRunner& runner, const TokenLine& line, int32_t& index, const ExpressionProgram* program) {
+    return program ? run_condition(runner, line, *program, index) : condition(runner, line, index);
+}
+
 // ---- assignment ----
 
 OperatorId compound_operator(TokenKind kind) {
@@ -147,23 +152,29 @@ OperatorId assignment_operator_checked(ScriptRunner& runner, const TokenLine& li
     return op;
 }
 
+}  // namespace
+
 // The element is selected again after the right side ran: a call there may have resized or
 // replaced the array.
-void element_assignment(ScriptRunner& runner, const TokenLine& line, Variant* target) {
+void element_assignment(ScriptRunner& runner, const TokenLine& line, Variant* target,
+                        const ExpressionProgram* const* subscriptPrograms, const ExpressionProgram* valueProgram) {
     const Token& name = line[0];
     if (!target) runner.fail(ERR_UNDECLARED_VARIABLE, name.column);
     if (!target->is_array()) runner.fail(ERR_NOT_AN_ARRAY, line[1].column);
     int32_t index = 1;
     Subscripts subscripts;
-    parse_subscripts(runner, line, index, subscripts);
+    parse_subscripts(runner, line, index, subscripts, subscriptPrograms);
     OperatorId op = assignment_operator(runner, line, index, select_parsed_element(runner, *target, subscripts, false));
     Variant value;
-    evaluate(runner, line, index, value);
+    if (valueProgram) run_program(runner, line, *valueProgram, index, value);
+    else evaluate(runner, line, index, value);
     expect_end(runner, line, index);
     Variant* element = select_parsed_element(runner, *target, subscripts, true);
     if (op == OP_END) *element = std::move(value);
     else apply_operator_fast(op, *element, value);
 }
+
+namespace {
 
 // `$s = $s & a & b ...` with $s a String: the texts of a, b, ... are gathered first and then
 // appended in place, so a loop that grows a text this way stays linear. The evaluation order
@@ -187,26 +198,21 @@ bool append_in_place(ScriptRunner& runner, const TokenLine& line, Variant& targe
     return true;
 }
 
-void assignment(ScriptRunner& runner, const TokenLine& line) {
+}  // namespace
+
+// The rest of an assignment to a plain variable once its target and operator are known: the
+// value from `index` (through `program` when there is one), then the store.
+void assign_value(ScriptRunner& runner, const TokenLine& line, Variant* target, OperatorId op,
+                  const ExpressionProgram* program, int32_t index) {
     const Token& name = line[0];
-    uint32_t flags = 0;
-    Variant* target = runner.variables->find(LOOKUP_AUTO, name, &flags);
-    if (target && (flags & VAR_CONST)) runner.fail(ERR_ASSIGN_TO_CONSTANT, name.column);
-    if (line[1].kind == TK_OPEN_BRACKET) {
-        element_assignment(runner, line, target);
-        return;
-    }
-    if (target && target->is(VariantKind::ComVariant) && line[1].kind == TK_MEMBER) {
-        member_statement(runner, line, 1, *target);
-        return;
-    }
-    int32_t index = 1;
-    OperatorId op = assignment_operator(runner, line, index, target);
     Variant value;
-    const ExpressionProgram* program = runner.expressions->find(runner, line, index, -1);
     if (op == OP_END && target && program && program_appends(*program) &&
         append_in_place(runner, line, *target, *program))
         return;
+    if (op == OP_END && target && program && update_in_place(runner, line, *program, index, *target)) {
+        expect_end(runner, line, index);
+        return;
+    }
     if (program) run_program(runner, line, *program, index, value);
     else evaluate_uncompiled(runner, line, index, value, -1);
     expect_end(runner, line, index);
@@ -219,7 +225,44 @@ void assignment(ScriptRunner& runner, const TokenLine& line) {
     else apply_operator_fast(op, *target, value);
 }
 
+// The target of an assignment: an existing variable that is no constant, or null.
+Variant* assignment_target(ScriptRunner& runner, const Token& name) {
+    uint32_t flags = 0;
+    Variant* target = runner.variables->find(LOOKUP_AUTO, name, &flags);
+    if (target && (flags & VAR_CONST)) runner.fail(ERR_ASSIGN_TO_CONSTANT, name.column);
+    return target;
+}
+
+namespace {
+
+void assignment(ScriptRunner& runner, const TokenLine& line) {
+    Variant* target = assignment_target(runner, line[0]);
+    if (line[1].kind == TK_OPEN_BRACKET) {
+        element_assignment(runner, line, target, nullptr, nullptr);
+        return;
+    }
+    if (target && target->is(VariantKind::ComVariant) && line[1].kind == TK_MEMBER) {
+        member_statement(runner, line, 1, *target);
+        return;
+    }
+    int32_t index = 1;
+    OperatorId op = assignment_operator(runner, line, index, target);
+    assign_value(runner, line, target, op, runner.expressions->find(runner, line, index, -1), index);
+}
+
 // ---- conditionals ----
+
+}  // namespace
+
+const TokenLine& conditional_action(ScriptRunner& runner, int32_t lineNumber, int32_t thenIndex) {
+    const TokenLine& line = line_tokens(runner, lineNumber);
+    if (runner.actionLines.size() <= size_t(lineNumber)) runner.actionLines.resize(size_t(runner.image->line_count()) + 2);
+    TokenLine& action = runner.actionLines[size_t(lineNumber)];
+    if (action.tokens.empty()) action.tokens.assign(line.tokens.begin() + thenIndex + 1, line.tokens.end());
+    return action;
+}
+
+namespace {
 
 void one_line_if(ScriptRunner& runner, const TokenLine& line, int32_t thenIndex, int32_t& nextLine) {
     // The action after THEN runs as a line of its own; the copy is made once per script line.
@@ -231,16 +274,14 @@ void one_line_if(ScriptRunner& runner, const TokenLine& line, int32_t thenIndex,
         execute_statement(runner, local, nextLine);
         return;
     }
-    if (runner.actionLines.size() <= size_t(runner.currentLine))
-        runner.actionLines.resize(size_t(runner.image->line_count()) + 2);
-    TokenLine& action = runner.actionLines[size_t(runner.currentLine)];
-    if (action.tokens.empty()) action.tokens.assign(line.tokens.begin() + thenIndex + 1, line.tokens.end());
-    execute_statement(runner, action, nextLine);
+    execute_statement(runner, conditional_action(runner, runner.currentLine, thenIndex), nextLine);
 }
 
-void if_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine) {
+}  // namespace
+
+void if_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine, const ExpressionProgram* program) {
     int32_t index = 1;
-    bool taken = condition(runner, line, index);
+    bool taken = condition(runner, line, index, program);
     if (!is_keyword(line[index], KW_THEN)) runner.fail(ERR_MISSING_THEN, line[index].column);
     if (line[index + 1].kind != TK_END) {
         if (taken) one_line_if(runner, line, index, nextLine);
@@ -272,9 +313,9 @@ void if_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine
 
 // ---- loops ----
 
-void while_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine) {
+void while_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine, const ExpressionProgram* program) {
     int32_t index = 1;
-    bool running = condition(runner, line, index);
+    bool running = condition(runner, line, index, program);
     expect_end(runner, line, index);
     int32_t start = runner.currentLine;
     const BlockShape& shape = block_shape(runner, start, ShapeKind::While);
@@ -282,14 +323,14 @@ void while_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextL
     else nextLine = shape.endLine + 1;
 }
 
-void end_while(ScriptRunner& runner, int32_t& nextLine) {
+void end_while(ScriptRunner& runner, int32_t& nextLine, int32_t headerLine, const ExpressionProgram* program) {
     ControlBlock& block = top_block(runner, ERR_ENDWHILE_UNMATCHED);
     int32_t here = runner.currentLine, start = block.startLine;
     // The condition is the WHILE line's: errors in it name that line.
     runner.currentLine = start;
     const TokenLine& header = line_tokens(runner, start);
     int32_t index = 1;
-    bool running = condition(runner, header, index);
+    bool running = condition(runner, header, index, start == headerLine ? program : nullptr);
     expect_end(runner, header, index);
     runner.currentLine = here;
     if (running) {
@@ -298,6 +339,8 @@ void end_while(ScriptRunner& runner, int32_t& nextLine) {
         runner.blocks.pop_back();
     }
 }
+
+namespace {
 
 void until_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine) {
     ControlBlock& block = top_block(runner, ERR_UNTIL_UNMATCHED);
@@ -413,6 +456,8 @@ void for_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLin
     block.step = std::move(step);
 }
 
+}  // namespace
+
 void next_statement(ScriptRunner& runner, int32_t& nextLine) {
     ControlBlock& block = top_block(runner, ERR_NEXT_UNMATCHED);
     bool again;
@@ -430,12 +475,22 @@ void next_statement(ScriptRunner& runner, int32_t& nextLine) {
             else block.loopVariable->set_text(WString());
         }
     } else {
-        apply_operator_fast(OP_ADD, *block.loopVariable, block.step);
-        again = counted_loop_runs(*block.loopVariable, block.limit, block.step);
+        Variant& variable = *block.loopVariable;
+        int32_t sum;
+        if (variable.is(VariantKind::Int32) && block.step.is(VariantKind::Int32) && block.limit.is(VariantKind::Int32) &&
+            !__builtin_add_overflow(variable.int32_payload(), block.step.int32_payload(), &sum)) {
+            variable.set_int32(sum);  // the Int32 case of the two calls below
+            again = block.step.int32_payload() < 0 ? sum >= block.limit.int32_payload() : sum <= block.limit.int32_payload();
+        } else {
+            apply_operator_fast(OP_ADD, variable, block.step);
+            again = counted_loop_runs(variable, block.limit, block.step);
+        }
     }
     if (again) nextLine = block.startLine + 1;
     else runner.blocks.pop_back();
 }
+
+namespace {
 
 // BREAK and CONTINUE with an optional level count.
 void loop_jump(ScriptRunner& runner, const TokenLine& line, bool leave, int32_t& nextLine) {
@@ -569,33 +624,38 @@ void with_statement(ScriptRunner& runner, const TokenLine& line) {
     runner.withObject = std::move(object);
 }
 
-// Evaluates a statement's argument from `index`; `onAbort` runs before an abort passes on.
+// Evaluates a statement's argument from `index` (through `program` when the caller has it);
+// `onAbort` runs before an abort passes on.
 template <typename OnAbort>
-void evaluate_argument(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& value, OnAbort onAbort) {
+void evaluate_argument(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& value, OnAbort onAbort,
+                       const ExpressionProgram* program = nullptr) {
     try {
-        evaluate(runner, line, index, value);
+        if (program) run_program(runner, line, *program, index, value);
+        else evaluate(runner, line, index, value);
     } catch (const ScriptAbort&) {
         onAbort();
         throw;
     }
 }
 
-void return_statement(ScriptRunner& runner, const TokenLine& line) {
+}  // namespace
+
+void return_statement(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram* program) {
     if (!runner.variables->in_function()) runner.fail(ERR_KEYWORD_CANNOT_START, -1);
     if (line[1].kind != TK_END) {
         int32_t index = 1;
-        Variant value;
         // A call in the value runs a nested loop, which clears the flag when it ends; the body
-        // ends also when the value fails.
-        evaluate_argument(runner, line, index, value, [&] { runner.leaveLoop = true; });
+        // ends also when the value fails. Only a value marked returned is read.
         CallFrame& frame = runner.frame();
-        frame.returnValue = std::move(value);
+        evaluate_argument(runner, line, index, frame.returnValue, [&] { runner.leaveLoop = true; }, program);
         frame.returned = true;
         runner.leaveLoop = true;
         expect_end(runner, line, index);
     }
     runner.leaveLoop = true;
 }
+
+namespace {
 
 void exit_statement(ScriptRunner& runner, const TokenLine& line) {
     RunHost& start = *runner.host;
@@ -619,7 +679,7 @@ void function_line(ScriptRunner& runner, const TokenLine& line, int32_t& nextLin
 
 void keyword_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine) {
     switch (line[0].i32) {
-        case KW_IF: if_statement(runner, line, nextLine); break;
+        case KW_IF: if_statement(runner, line, nextLine, nullptr); break;
         case KW_ELSE:
         case KW_ELSE_IF: {
             ControlBlock& block = top_block(runner, ERR_ELSE_OUTSIDE_IF);
@@ -636,8 +696,8 @@ void keyword_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nex
             top_block(runner, ERR_ENDSELECT_UNMATCHED);
             runner.blocks.pop_back();
             break;
-        case KW_WHILE: while_statement(runner, line, nextLine); break;
-        case KW_END_WHILE: end_while(runner, nextLine); break;
+        case KW_WHILE: while_statement(runner, line, nextLine, nullptr); break;
+        case KW_END_WHILE: end_while(runner, nextLine, 0, nullptr); break;
         case KW_DO: {
             int32_t start = runner.currentLine;
             push_block(runner, BLOCK_DO, start, block_shape(runner, start, ShapeKind::Do).endLine);
@@ -663,7 +723,7 @@ void keyword_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nex
             break;
         case KW_FUNCTION: function_line(runner, line, nextLine); break;
         case KW_END_FUNCTION: runner.leaveLoop = true; break;
-        case KW_RETURN: return_statement(runner, line); break;
+        case KW_RETURN: return_statement(runner, line, nullptr); break;
         case KW_EXIT: exit_statement(runner, line); break;
         case KW_WITH: with_statement(runner, line); break;
         case KW_END_WITH:

@@ -39,6 +39,7 @@ const CallShape& call_shape(ScriptRunner& runner, const UserFunction& function) 
     const TokenLine& header = runner.image->tokenLines[size_t(function.headerLine)];
     for (int32_t i = 3; i < header.size(); ++i)
         if (header[i].kind == TK_VARIABLE) shape.names.push_back(&header[i]);
+    for (const Token* name : shape.names) shape.symbols.push_back(runner.variables->symbol_of(*name));
     shape.defaults.resize(function.params.size());
     for (size_t i = 0; i < function.params.size(); ++i) {
         const UserParameter& p = function.params[i];
@@ -166,7 +167,7 @@ bool invoke_function(ScriptRunner& runner, const UserFunction& function, std::sp
             runner.variables->set(LOOKUP_LOCAL, flags, value, parameterName);
         } else if (Variant* target = args[size_t(k)].reference()) {
             runner.variables->bind_alias(parameter.name, target, flags, LOOKUP_LOCAL);
-        } else {
+        } else if (!runner.variables->add_parameter(shape.symbols[size_t(k)], flags, args[size_t(k)])) {
             runner.variables->set_parameter(flags, args[size_t(k)], parameterName);
         }
     }

@@ -204,6 +204,14 @@ Variant* Variables::set_parameter(uint32_t flags, const Variant& value, const To
     return n->value;
 }
 
+Variant* Variables::add_parameter(int32_t symbol, uint32_t flags, const Variant& value) {
+    LocalScope* sc = scope();
+    if (sc->mask & symbol_bit(symbol)) return nullptr;
+    VarNode* n = create_local(sc, symbol, flags, nullptr);
+    n->own.assign(value);
+    return n->value;
+}
+
 void Variables::bind_alias(const WString& upperName, Variant* target, uint32_t flags, LookupMode where) {
     LookupMode mode = where == LOOKUP_GLOBAL ? LOOKUP_GLOBAL : LOOKUP_LOCAL;
     int32_t symbol = intern(upperName);

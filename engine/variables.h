@@ -109,6 +109,9 @@ public:
     // set() with LOOKUP_LOCAL for a parameter of the call whose scope was just pushed; a name the
     // scope does not hold yet skips the lookup.
     Variant* set_parameter(uint32_t flags, const Variant& value, const Token& variable);
+    // The same for the interned `symbol` when the scope does not hold it (nor a name sharing its
+    // bit of the scope's mask); null otherwise, and set_parameter does the rest.
+    Variant* add_parameter(int32_t symbol, uint32_t flags, const Variant& value);
 
     // Symbol of a name, interned on first use.
     int32_t intern(const WString& upperName);

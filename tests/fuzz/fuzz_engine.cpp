@@ -7,9 +7,10 @@
 // below that each block line stands alone. A few generator choices copy raw input bytes into
 // text literals.
 //
-// From 0xC0 on the script is also compared: it runs once as usual and once with every expression
-// and statement through the plain evaluator, and any difference in what the two print (output,
-// error number, line and column, exit code) aborts. Those scripts leave out what depends on the
+// From 0xC0 on the script is also compared: it runs as usual (line code and expression programs),
+// with every line through the statement executor (the expression programs still on), and with
+// every expression and statement through the plain evaluator; any difference in what the runs
+// print (output, error number, line and column, exit code) aborts. Those scripts leave out what depends on the
 // clock or chance (timers, performance counters, random numbers, time macros); a run that reached
 // the allocation cap or the guard of the machine stack (error 154) is not compared.
 //
@@ -487,7 +488,9 @@ void remove_scratch() {
     rmdir(g_folder.c_str());
 }
 
-bool g_plainEvaluation = false;
+// How a run executes its lines (see the file comment).
+enum class RunPath { LineCode, Statements, Plain };
+RunPath g_path = RunPath::LineCode;
 int g_exitCode = 0;
 
 // Loads, prepares and runs the script file on a fresh runner, as start-up does.
@@ -508,7 +511,8 @@ void* run_script_file(void*) {
 
     runner.statementBudget = kStatementBudget;
     runner.instantWaits = true;
-    runner.plainEvaluation = g_plainEvaluation;
+    runner.lineCodeOff = g_path != RunPath::LineCode;
+    runner.plainEvaluation = g_path == RunPath::Plain;
     ScriptImage image;
     image.consoleErrors = true;
     image.builtinLookup = &runner;
@@ -530,8 +534,8 @@ void write_file(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(text.data(), std::streamsize(text.size()));
 }
 
-void run_on_large_stack(bool plainEvaluation) {
-    g_plainEvaluation = plainEvaluation;
+void run_on_large_stack(RunPath path) {
+    g_path = path;
     g_reachedCap = false;
     pthread_attr_t attributes;
     pthread_t thread;
@@ -543,7 +547,7 @@ void run_on_large_stack(bool plainEvaluation) {
 }
 
 // One run with standard output and error going to a file; what they received, and the exit code.
-std::string run_captured(bool plainEvaluation) {
+std::string run_captured(RunPath runPath) {
     std::string path = g_folder + "/out.txt";
     int file = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
     if (file < 0) std::abort();
@@ -552,7 +556,7 @@ std::string run_captured(bool plainEvaluation) {
     int savedOut = dup(1), savedErr = dup(2);
     dup2(file, 1);
     dup2(file, 2);
-    run_on_large_stack(plainEvaluation);
+    run_on_large_stack(runPath);
     std::fflush(stdout);
     std::fflush(stderr);
     dup2(savedOut, 1);
@@ -590,17 +594,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                       : Generator(data + 1, size - 1, data[0] >= 0x80, data[0] >= 0xC0).script();
     write_file(g_scriptPath, text);
     if (data[0] < 0xC0) {
-        run_on_large_stack(false);
+        run_on_large_stack(RunPath::LineCode);
         return 0;
     }
-    std::string compiled = run_captured(false);
-    bool capped = g_reachedCap;
-    std::string plain = run_captured(true);
-    // Error 154 guards the machine stack, which the two paths use at different rates.
-    bool stackBound = compiled.find("error 154:") != std::string::npos || plain.find("error 154:") != std::string::npos;
-    if (!capped && !g_reachedCap && !stackBound && compiled != plain) {
-        std::fprintf(stderr, "fuzz_engine: the two evaluations differ\n--- script\n%s\n--- compiled\n%s\n--- plain\n%s\n",
-                     text.c_str(), compiled.c_str(), plain.c_str());
+    const char* const names[] = {"line code", "statements", "plain"};
+    std::string outputs[3];
+    bool capped = false, stackBound = false;
+    for (int k = 0; k < 3; ++k) {
+        outputs[k] = run_captured(RunPath(k));
+        capped = capped || g_reachedCap;
+        // Error 154 guards the machine stack, which the paths use at different rates.
+        stackBound = stackBound || outputs[k].find("error 154:") != std::string::npos;
+    }
+    if (capped || stackBound) return 0;
+    for (int k = 1; k < 3; ++k) {
+        if (outputs[k] == outputs[0]) continue;
+        std::fprintf(stderr, "fuzz_engine: the runs differ\n--- script\n%s\n--- %s\n%s\n--- %s\n%s\n", text.c_str(),
+                     names[0], outputs[0].c_str(), names[k], outputs[k].c_str());
         std::abort();
     }
     return 0;

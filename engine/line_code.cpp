@@ -1,0 +1,156 @@
+// Line code: the records of the image's lines, made on a line's first run, and how each one runs.
+#include "engine/line_code.h"
+
+#include "engine/expression_program.h"
+#include "values/array_block.h"
+#include "engine/script_runner.h"
+#include "engine/statement_steps.h"
+#include "engine/statements.h"
+#include "frontend/keywords.h"
+
+namespace wisp {
+
+namespace {
+
+OperatorId assignment_sign(TokenKind kind) {
+    switch (kind) {
+        case TK_EQUAL: return OP_END;
+        case TK_PLUS_ASSIGN: return OP_ADD;
+        case TK_MINUS_ASSIGN: return OP_SUBTRACT;
+        case TK_SLASH_ASSIGN: return OP_DIVIDE;
+        case TK_STAR_ASSIGN: return OP_MULTIPLY;
+        case TK_AMPERSAND_ASSIGN: return OP_CONCAT;
+        default: return OP_OPEN;  // no assignment
+    }
+}
+
+bool ends_at(const TokenLine& line, const ExpressionProgram* program, TokenKind kind) {
+    return program && line[program_end(*program)].kind == kind;
+}
+
+}  // namespace
+
+void LineCode::reset() {
+    image_ = nullptr;
+    records_.clear();
+    actions_.clear();
+}
+
+void LineCode::attach(ScriptRunner& runner) {
+    reset();
+    image_ = runner.image;
+    records_.resize(runner.image->tokenLines.size());
+    actions_.resize(runner.image->tokenLines.size());
+}
+
+// `$v[a]...[z] op= expr` with every subscript and the value compiled.
+void LineCode::compile_element(ScriptRunner& runner, Record& record, const TokenLine& line) {
+    int32_t index = 1;
+    std::vector<const ExpressionProgram*> subscripts;
+    while (line[index].kind == TK_OPEN_BRACKET) {
+        const ExpressionProgram* program = runner.expressions->find(runner, line, index + 1, -1);
+        if (subscripts.size() == size_t(kMaxArrayDimensions) || !ends_at(line, program, TK_CLOSE_BRACKET)) return;
+        subscripts.push_back(program);
+        index = program_end(*program) + 1;
+    }
+    if (assignment_sign(line[index].kind) == OP_OPEN) return;
+    const ExpressionProgram* value = runner.expressions->find(runner, line, index + 1, -1);
+    if (!ends_at(line, value, TK_END)) return;
+    record.kind = ELEMENT_ASSIGN;
+    record.program = value;
+    record.subscripts = std::move(subscripts);
+}
+
+void LineCode::compile(ScriptRunner& runner, Record& record, const TokenLine& line, bool action) {
+    record.kind = STATEMENT;
+    const Token& first = line[0];
+    ExpressionCache& programs = *runner.expressions;
+    if (first.kind == TK_VARIABLE && line[1].kind == TK_OPEN_BRACKET) {
+        compile_element(runner, record, line);
+        return;
+    }
+    if (first.kind == TK_VARIABLE) {
+        OperatorId op = assignment_sign(line[1].kind);
+        const ExpressionProgram* program = op == OP_OPEN ? nullptr : programs.find(runner, line, 2, -1);
+        if (ends_at(line, program, TK_END)) {
+            record.kind = ASSIGN;
+            record.op = uint8_t(op);
+            record.program = program;
+            record.updates = op == OP_END && program_updates(*program, line, 0);
+        }
+        return;
+    }
+    if (first.kind != TK_KEYWORD) return;
+    switch (first.i32) {
+        case KW_RETURN:
+            record.kind = RETURN;
+            if (line[1].kind != TK_END) record.program = programs.find(runner, line, 1, -1);
+            return;
+        case KW_NEXT: record.kind = NEXT; return;
+        case KW_END_WHILE: record.kind = END_WHILE; return;
+        default: break;
+    }
+    if (action) return;  // the other statements run as actions through the executor
+    switch (first.i32) {
+        case KW_IF: {
+            const ExpressionProgram* program = programs.find(runner, line, 1, -1);
+            if (!ends_at(line, program, TK_KEYWORD) || line[program_end(*program)].i32 != KW_THEN) return;
+            record.program = program;
+            record.at = program_end(*program);
+            record.kind = line[record.at + 1].kind == TK_END ? IF : IF_ACTION;
+            return;
+        }
+        case KW_WHILE:
+            record.kind = WHILE;
+            record.program = programs.find(runner, line, 1, -1);
+            return;
+        default: return;
+    }
+}
+
+void LineCode::run_record(ScriptRunner& runner, Record& record, const TokenLine& line, int32_t number,
+                          int32_t& nextLine) {
+    switch (record.kind) {
+        case NEW:
+            compile(runner, record, line, &record != &records_[size_t(number)]);
+            run_record(runner, record, line, number, nextLine);
+            return;
+        case STATEMENT: execute_statement(runner, line, nextLine); return;
+        case ASSIGN: {
+            Variant* target = assignment_target(runner, line[0]);
+            // The variable read on the right is the target: a number is updated where it lies.
+            if (record.updates && target && update_known_in_place(runner, line, *record.program, *target)) return;
+            assign_value(runner, line, target, OperatorId(record.op), record.program, 2);
+            return;
+        }
+        case ELEMENT_ASSIGN:
+            element_assignment(runner, line, assignment_target(runner, line[0]), record.subscripts.data(),
+                               record.program);
+            return;
+        case IF: if_statement(runner, line, nextLine, record.program); return;
+        case IF_ACTION: {
+            int32_t index = 1;
+            if (!run_condition(runner, line, *record.program, index)) return;
+            const TokenLine& action = conditional_action(runner, number, record.at);
+            run_record(runner, actions_[size_t(number)], action, number, nextLine);
+            return;
+        }
+        case WHILE: while_statement(runner, line, nextLine, record.program); return;
+        case END_WHILE: {
+            // The condition is the WHILE line's, found from the block the line closes.
+            size_t depth = runner.blocks.size();
+            if (depth > runner.blockBase && runner.blocks.back().startLine != record.at) {
+                int32_t start = runner.blocks.back().startLine;
+                record.at = start;
+                record.program = runner.expressions->find(runner, runner.image->tokenLines[size_t(start)], 1, -1);
+            }
+            end_while(runner, nextLine, record.at, record.program);
+            return;
+        }
+        case NEXT: next_statement(runner, nextLine); return;
+        case RETURN: return_statement(runner, line, record.program); return;
+    }
+}
+
+
+}  // namespace wisp

@@ -1,0 +1,63 @@
+// Line code: each logical line, on its first run, becomes a record of what its statement needs
+// (its kind, operator and the expression programs it evaluates), so that later runs go straight
+// to the statement's work: no statement dispatch, no program look-ups.
+//
+// A record runs exactly the steps of the statement executor (engine/statement_steps.h) in the
+// same order, so errors, their positions and moments stay the same; statements without a
+// record of their own run through the executor. The block stack, the run loop's pump, timers
+// and statement budget stay as they are: line code only changes how one line runs.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "frontend/script_image.h"
+#include "frontend/token.h"
+
+namespace wisp {
+
+class ScriptRunner;
+struct ExpressionProgram;
+
+class LineCode {
+public:
+    // Forgets every record (a new image).
+    void reset();
+    // Runs the statement of logical line `number` of `image`; `nextLine` as for execute_statement.
+    void run(ScriptRunner& runner, const ScriptImage& image, int32_t number, int32_t& nextLine) {
+        if (&image != image_) attach(runner);
+        run_record(runner, records_[size_t(number)], image.tokenLines[size_t(number)], number, nextLine);
+    }
+
+private:
+    enum Kind : uint8_t {
+        NEW = 0,     // not run yet
+        STATEMENT,   // through the statement executor
+        ASSIGN,      // $v = expr, $v op= expr
+        ELEMENT_ASSIGN,  // $v[...]... = expr, $v[...]... op= expr
+        IF,          // a block conditional
+        IF_ACTION,   // a one-line conditional: its action has a record of its own
+        WHILE,
+        END_WHILE,
+        NEXT,
+        RETURN,
+    };
+    struct Record {
+        Kind kind = NEW;
+        uint8_t op = 0;          // ASSIGN: the OperatorId
+        bool updates = false;    // ASSIGN: `$v = $v op y` (program_updates)
+        int32_t at = 0;          // IF_ACTION: the THEN; END_WHILE: the WHILE line `program` belongs to
+        const ExpressionProgram* program = nullptr;
+        std::vector<const ExpressionProgram*> subscripts;  // ELEMENT_ASSIGN: one per "["
+    };
+    const ScriptImage* image_ = nullptr;  // its lines do not change while it runs
+    std::vector<Record> records_;  // by line
+    std::vector<Record> actions_;  // the one-line conditionals' actions, by line
+
+    void run_record(ScriptRunner& runner, Record& record, const TokenLine& line, int32_t number, int32_t& nextLine);
+    void compile(ScriptRunner& runner, Record& record, const TokenLine& line, bool action);
+    static void compile_element(ScriptRunner& runner, Record& record, const TokenLine& line);
+    void attach(ScriptRunner& runner);
+};
+
+}  // namespace wisp

@@ -1,0 +1,39 @@
+// Statements the line code (engine/line_code.cpp) runs directly, with the expression programs it
+// bound on a line's first run. Each does exactly what the statement does; a null program means
+// "look it up", as the statement executor does.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/expression_program.h"
+#include "engine/operators.h"
+#include "frontend/token.h"
+#include "values/variant.h"
+
+namespace wisp {
+
+class ScriptRunner;
+
+// An assignment to the variable at line[0]: its target (an existing variable that is no
+// constant, or null; error 163 for a constant), then the value from `index` and the store.
+Variant* assignment_target(ScriptRunner& runner, const Token& name);
+void assign_value(ScriptRunner& runner, const TokenLine& line, Variant* target, OperatorId op,
+                  const ExpressionProgram* program, int32_t index);
+
+// The same to an element, `$v[...]... op= expr`: `subscriptPrograms` holds one program per "[".
+void element_assignment(ScriptRunner& runner, const TokenLine& line, Variant* target,
+                        const ExpressionProgram* const* subscriptPrograms, const ExpressionProgram* valueProgram);
+
+// IF (one-line or block), WHILE, ENDWHILE, NEXT and RETURN. `program` is the program of the
+// condition or value at token 1; ENDWHILE's is that of the WHILE line `headerLine`.
+void if_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine, const ExpressionProgram* program);
+void while_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine, const ExpressionProgram* program);
+void end_while(ScriptRunner& runner, int32_t& nextLine, int32_t headerLine, const ExpressionProgram* program);
+void next_statement(ScriptRunner& runner, int32_t& nextLine);
+void return_statement(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram* program);
+
+// The action of the one-line conditional on logical line `lineNumber` (after its THEN at
+// `thenIndex`) as a line of its own, made once.
+const TokenLine& conditional_action(ScriptRunner& runner, int32_t lineNumber, int32_t thenIndex);
+
+}  // namespace wisp
