@@ -19,7 +19,7 @@ void invoke_or_fail(ScriptRunner& runner, MemberAction action, const Variant& ob
                     std::span<Variant> args, Variant& result) {
     if (!object.is(VariantKind::ComVariant)) runner.fail(ERR_NOT_AN_OBJECT, member.column);
     if (!g_ops.invoke) runner.fail(ERR_NOT_IN_THIS_BUILD, member.column);
-    if (!g_ops.invoke(runner, action, object, member.text, args, result)) runner.fail(ERR_MEMBER_FAILED, member.column);
+    if (!g_ops.invoke(runner, action, object, member, args, result)) runner.fail(ERR_MEMBER_FAILED, member.column);
 }
 
 // The member at `index` with its arguments applied as a read or call; `index` moves past it.

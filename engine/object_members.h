@@ -14,8 +14,9 @@ namespace wisp {
 enum class MemberAction { Get, Put, PutReference };
 
 struct ObjectOps {
-    // A method call or property read (Get) or write; false after a failure (error value set).
-    bool (*invoke)(ScriptRunner& runner, MemberAction action, const Variant& object, const WString& name,
+    // A method call or property read (Get) or write of the member named by `member` (its
+    // address identifies the call site); false after a failure (error value set).
+    bool (*invoke)(ScriptRunner& runner, MemberAction action, const Variant& object, const Token& member,
                    std::span<Variant> args, Variant& result);
     // One step of a loop over a collection: 1 with `element` set, 0 at the end (the iterator
     // becomes Int32 0), -1 on failure. An empty `iterator` starts the loop.

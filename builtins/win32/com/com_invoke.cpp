@@ -1,4 +1,5 @@
 // Member calls and collection loops on automation objects: the operations the engine uses.
+#include <unordered_map>
 #include <vector>
 
 #include "builtins/api.h"
@@ -16,33 +17,75 @@ bool failed(ScriptRunner& runner, HRESULT code) {
     return false;
 }
 
-// Clears the VARIANTs of a call's arguments.
-struct OleArguments {
-    std::vector<VARIANT> values;
-    explicit OleArguments(size_t n) : values(n) {
-        for (VARIANT& v : values) VariantInit(&v);
+// The VARIANTs of a call's arguments (inline for short lists), cleared at the end.
+class OleArguments {
+public:
+    explicit OleArguments(size_t n) : n_(n) {
+        if (n > kInline) spill_.resize(n);
+        for (size_t i = 0; i < n; ++i) VariantInit(&data()[i]);
     }
     ~OleArguments() {
-        for (VARIANT& v : values) VariantClear(&v);
+        for (size_t i = 0; i < n_; ++i) VariantClear(&data()[i]);
     }
+    VARIANT* data() { return n_ > kInline ? spill_.data() : inline_; }
+
+private:
+    static constexpr size_t kInline = 8;
+    size_t n_;
+    VARIANT inline_[kInline];
+    std::vector<VARIANT> spill_;
 };
 
-bool com_invoke(ScriptRunner& runner, MemberAction action, const Variant& object, const WString& name,
+// The member a call site resolved last: its name on that object (by serial) and its DISPID.
+struct MemberSite {
+    uint64_t serial = 0;
+    WString name;
+    DISPID id = DISPID_VALUE;
+};
+
+// Resolved members by call site (the member token's address). The name is kept with the entry,
+// so a site whose token was freed and its address reused never takes another member's DISPID.
+struct MemberSites : RunnerSlot {
+    static constexpr size_t kMaxSites = 4096;  // lines of dynamic code make sites of their own
+    std::unordered_map<const Token*, MemberSite> sites;
+    void teardown(ScriptRunner&) override { sites.clear(); }
+};
+
+HRESULT resolve_member(ScriptRunner& runner, IDispatch* dispatch, const Variant& object, const Token& member,
+                       DISPID& id) {
+    if (member.text.empty()) {
+        id = DISPID_VALUE;
+        return S_OK;
+    }
+    MemberSites& cache = runner.slot<MemberSites>();
+    const uint64_t serial = object_serial(object);
+    if (auto found = cache.sites.find(&member); found != cache.sites.end()) {
+        if (found->second.serial == serial && found->second.name == member.text) {
+            id = found->second.id;
+            return S_OK;
+        }
+    }
+    LPOLESTR text = const_cast<LPOLESTR>(win32::wide(member.text));
+    HRESULT hr = dispatch->GetIDsOfNames(IID_NULL, &text, 1, LOCALE_USER_DEFAULT, &id);
+    if (FAILED(hr)) return hr;
+    if (cache.sites.size() >= MemberSites::kMaxSites) cache.sites.clear();
+    cache.sites[&member] = MemberSite{serial, member.text, id};
+    return S_OK;
+}
+
+bool com_invoke(ScriptRunner& runner, MemberAction action, const Variant& object, const Token& member,
                 std::span<Variant> args, Variant& result) {
     IDispatch* dispatch = dispatch_of(object);
     if (!dispatch) return failed(runner, unknown_of(object) ? 4 : 2);
     DISPID id = DISPID_VALUE;
-    if (!name.empty()) {
-        LPOLESTR text = const_cast<LPOLESTR>(win32::wide(name));
-        if (HRESULT hr = dispatch->GetIDsOfNames(IID_NULL, &text, 1, LOCALE_USER_DEFAULT, &id); FAILED(hr))
-            return failed(runner, hr);
-    }
+    if (HRESULT hr = resolve_member(runner, dispatch, object, member, id); FAILED(hr)) return failed(runner, hr);
     // Arguments go in reverse order.
     OleArguments ole(args.size());
+    VARIANT* values = ole.data();
     for (size_t i = 0; i < args.size(); ++i)
-        if (!variant_to_ole(args[i], ole.values[args.size() - 1 - i])) return failed(runner, 5);
+        if (!variant_to_ole(args[i], values[args.size() - 1 - i])) return failed(runner, 5);
     DISPID putId = DISPID_PROPERTYPUT;
-    DISPPARAMS params{ole.values.data(), nullptr, UINT(args.size()), 0};
+    DISPPARAMS params{values, nullptr, UINT(args.size()), 0};
     WORD flags = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
     if (action != MemberAction::Get) {
         params.rgdispidNamedArgs = &putId;
@@ -71,7 +114,7 @@ bool com_invoke(ScriptRunner& runner, MemberAction action, const Variant& object
     VariantClear(&out);
     // By-reference arguments take what the member left in them.
     for (size_t i = 0; i < args.size(); ++i)
-        if (Variant* target = args[i].reference()) ole_to_variant(ole.values[args.size() - 1 - i], *target);
+        if (Variant* target = args[i].reference()) ole_to_variant(values[args.size() - 1 - i], *target);
     return true;
 }
 
