@@ -1,5 +1,6 @@
 // Installs the com family: creating and attaching to automation objects.
 #include "builtins/api.h"
+#include "builtins/win32/com/com_events.h"
 #include "builtins/win32/com/com_value.h"
 #include "platform/win32/win32_raii.h"
 
@@ -17,7 +18,7 @@ void object_result(ScriptRunner& runner, HRESULT hr, IUnknown* unknown, Variant&
         unknown->Release();
     }
     if (FAILED(hr) || !dispatch) {
-        set_call_error(runner, FAILED(hr) ? int32_t(hr) : 1);
+        com_report_failure(runner, FAILED(hr) ? hr : 1, nullptr);
         return;
     }
     set_dispatch(result, dispatch);
@@ -69,6 +70,7 @@ void install_com_builtins() {
     static constexpr BuiltinBinding kBindings[] = {
         {BuiltinRole::com_create, com_create},
         {BuiltinRole::com_get, com_get},
+        {BuiltinRole::com_events, com_events},
     };
     install_builtins(BuiltinGroup::com, kBindings);
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "builtins/api.h"
+#include "builtins/win32/com/com_events.h"
 #include "builtins/win32/com/com_value.h"
 #include "engine/object_members.h"
 #include "platform/win32/win32_raii.h"
@@ -11,10 +12,10 @@ namespace wisp {
 
 namespace {
 
-// Failures set the error value to the code and fail the member (fatal in the engine).
-bool failed(ScriptRunner& runner, HRESULT code) {
-    set_call_error(runner, int32_t(code));
-    return false;
+// Failures set the error value to the code and fail the member (fatal in the engine), unless
+// the error handler takes them.
+bool failed(ScriptRunner& runner, HRESULT code, const EXCEPINFO* exception = nullptr) {
+    return com_report_failure(runner, code, exception);
 }
 
 // The VARIANTs of a call's arguments (inline for short lists), cleared at the end.
@@ -100,15 +101,17 @@ bool com_invoke(ScriptRunner& runner, MemberAction action, const Variant& object
         flags = flags == DISPATCH_PROPERTYPUT ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT;
         hr = dispatch->Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, flags, &params, &out, &exception, nullptr);
     }
-    if (hr == DISP_E_EXCEPTION) {
-        hr = exception.scode ? exception.scode : HRESULT(exception.wCode);
+    if (FAILED(hr)) {
+        VariantClear(&out);
+        const bool thrown = hr == DISP_E_EXCEPTION;
+        if (thrown && exception.pfnDeferredFillIn) exception.pfnDeferredFillIn(&exception);
+        if (thrown) hr = exception.scode ? exception.scode : HRESULT(exception.wCode);
+        const bool handled = failed(runner, hr, thrown ? &exception : nullptr);
         SysFreeString(exception.bstrSource);
         SysFreeString(exception.bstrDescription);
         SysFreeString(exception.bstrHelpFile);
-    }
-    if (FAILED(hr)) {
-        VariantClear(&out);
-        return failed(runner, hr);
+        if (handled) result.set_int32(0);
+        return handled;
     }
     ole_to_variant(out, result);
     VariantClear(&out);
