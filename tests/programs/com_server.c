@@ -22,14 +22,14 @@ typedef struct {
 } Name;
 
 enum { ID_VALUE = 0, ID_NAME = 1, ID_ADD, ID_TWICE, ID_PUSH, ID_COUNT, ID_ITEM, ID_FIRE, ID_FIRE_MANY, ID_FIRE_LATER,
-       ID_FAIL, ID_CHILD, ID_OTHER, ID_OBJECTS, ID_SINKS };
+       ID_FAIL, ID_CHILD, ID_OTHER, ID_OBJECTS, ID_SINKS, ID_PUBLISH };
 enum { EV_CHANGED = 1, EV_PING = 2, EV_COUNTED = 3, EV_NAMELESS = 4 };
 
 static const Name kObjectNames[] = {
     {ID_VALUE, L"Value"}, {ID_NAME, L"Name"}, {ID_ADD, L"Add"}, {ID_TWICE, L"Twice"}, {ID_PUSH, L"Push"},
     {ID_COUNT, L"Count"}, {ID_ITEM, L"Item"}, {ID_FIRE, L"Fire"}, {ID_FIRE_MANY, L"FireMany"},
     {ID_FIRE_LATER, L"FireLater"}, {ID_FAIL, L"Fail"}, {ID_CHILD, L"Child"}, {ID_OTHER, L"Other"},
-    {ID_OBJECTS, L"Objects"}, {ID_SINKS, L"Sinks"}, {DISPID_NEWENUM, L"_NewEnum"}, {0, NULL}};
+    {ID_OBJECTS, L"Objects"}, {ID_SINKS, L"Sinks"}, {ID_PUBLISH, L"Publish"}, {DISPID_NEWENUM, L"_NewEnum"}, {0, NULL}};
 /* EV_NAMELESS has no name: an event the type information cannot name. */
 static const Name kEventNames[] = {{EV_CHANGED, L"Changed"}, {EV_PING, L"Ping"}, {EV_COUNTED, L"Counted"}, {0, NULL}};
 
@@ -148,13 +148,17 @@ typedef struct {
     IConnectionPointContainer IConnectionPointContainer_iface;
     IConnectionPoint IConnectionPoint_iface;
     IProvideClassInfo2 IProvideClassInfo2_iface;
+    IOleObject IOleObject_iface;
     LONG refs;
     VARIANT value, other, items[MAX_ITEMS];
     BSTR name;
     IDispatch *child;
     int itemCount;
     IDispatch *sinks[MAX_SINKS]; /* cookie = index + 1 */
+    DWORD published;             /* the running-object table's registration, or 0 */
 } Object;
+
+static CLSID g_clsid; /* the class the factory was last asked for */
 
 static Object *from_dispatch(IDispatch *iface) { return CONTAINING_RECORD(iface, Object, IDispatch_iface); }
 
@@ -165,6 +169,8 @@ static HRESULT object_query(Object *o, REFIID riid, void **out) {
         *out = &o->IConnectionPointContainer_iface;
     else if (IsEqualIID(riid, &IID_IProvideClassInfo) || IsEqualIID(riid, &IID_IProvideClassInfo2))
         *out = &o->IProvideClassInfo2_iface;
+    else if (IsEqualIID(riid, &IID_IOleObject))
+        *out = &o->IOleObject_iface;
     else {
         *out = NULL;
         return E_NOINTERFACE;
@@ -410,6 +416,12 @@ static HRESULT WINAPI disp_Invoke(IDispatch *iface, DISPID id, REFIID riid, LCID
         for (s = 0; s < MAX_SINKS; ++s) V_I4(result) += o->sinks[s] != NULL;
         return S_OK;
     }
+    case ID_PUBLISH: /* Publish(on): the object as the active object of its class, or no more */
+        if (FAILED(hr = int_argument(params, 0, &a))) return hr;
+        if (o->published) RevokeActiveObject(o->published, NULL);
+        o->published = 0;
+        if (a) return RegisterActiveObject((IUnknown *)&o->IDispatch_iface, &g_clsid, ACTIVEOBJECT_WEAK, &o->published);
+        return S_OK;
     case DISPID_NEWENUM:
         V_VT(result) = VT_UNKNOWN;
         V_UNKNOWN(result) = (IUnknown *)new_enumerator(o);
@@ -572,6 +584,33 @@ static HRESULT WINAPI pci_GetGUID(IProvideClassInfo2 *iface, DWORD kind, GUID *o
 static IProvideClassInfo2Vtbl g_infoVtbl = {pci_QueryInterface, pci_AddRef, pci_Release, pci_GetClassInfo,
                                             pci_GetGUID};
 
+/* ---- IOleObject: only the class identifier (the one the object was made for) ---- */
+
+static Object *from_ole(IOleObject *iface) { return CONTAINING_RECORD(iface, Object, IOleObject_iface); }
+static HRESULT WINAPI ole_QueryInterface(IOleObject *iface, REFIID riid, void **out) {
+    return object_query(from_ole(iface), riid, out);
+}
+static ULONG WINAPI ole_AddRef(IOleObject *iface) { return InterlockedIncrement(&from_ole(iface)->refs); }
+static ULONG WINAPI ole_Release(IOleObject *iface) { return object_release(from_ole(iface)); }
+static HRESULT WINAPI ole_GetUserClassID(IOleObject *iface, CLSID *out) {
+    *out = g_clsid;
+    return S_OK;
+}
+/* The other members are not offered: stubs by argument count (the callee pops them). */
+static HRESULT WINAPI stub1(void *a) { return E_NOTIMPL; }
+static HRESULT WINAPI stub2(void *a, void *b) { return E_NOTIMPL; }
+static HRESULT WINAPI stub3(void *a, void *b, void *c) { return E_NOTIMPL; }
+static HRESULT WINAPI stub4(void *a, void *b, void *c, void *d) { return E_NOTIMPL; }
+static HRESULT WINAPI stub7(void *a, void *b, void *c, void *d, void *e, void *f, void *g) { return E_NOTIMPL; }
+
+static IOleObjectVtbl g_oleVtbl = {
+    ole_QueryInterface, ole_AddRef, ole_Release,
+    (void *)stub2, (void *)stub2, (void *)stub3, (void *)stub2, (void *)stub3, (void *)stub4, /* SetClientSite .. GetMoniker */
+    (void *)stub4, (void *)stub3, (void *)stub7, (void *)stub2, (void *)stub1, (void *)stub1, /* InitFromData .. IsUpToDate */
+    ole_GetUserClassID,
+    (void *)stub3, (void *)stub3, (void *)stub3, (void *)stub3, (void *)stub2, (void *)stub2, /* GetUserType .. EnumAdvise */
+    (void *)stub3, (void *)stub2};                                                            /* GetMiscStatus, SetColorScheme */
+
 /* ---- the class factory and the DLL's entry points ---- */
 
 static HRESULT WINAPI cf_QueryInterface(IClassFactory *iface, REFIID riid, void **out) {
@@ -595,6 +634,7 @@ static HRESULT WINAPI cf_CreateInstance(IClassFactory *iface, IUnknown *outer, R
     o->IConnectionPointContainer_iface.lpVtbl = &g_containerVtbl;
     o->IConnectionPoint_iface.lpVtbl = &g_pointVtbl;
     o->IProvideClassInfo2_iface.lpVtbl = &g_infoVtbl;
+    o->IOleObject_iface.lpVtbl = &g_oleVtbl;
     o->refs = 1;
     InterlockedIncrement(&g_objects);
     hr = object_query(o, riid, out);
@@ -608,6 +648,7 @@ static IClassFactory g_factory = {&g_factoryVtbl};
 
 /* Serves every class the registry maps here, so that each test registers a class of its own. */
 __declspec(dllexport) HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void **out) {
+    g_clsid = *clsid;
     return cf_QueryInterface(&g_factory, riid, out);
 }
 

@@ -6,6 +6,13 @@
 #define WISP_COM_ERROR_HANDLER_WORD "ErrorHandler"
 #define WISP_COM_SINK_STOP "Stop"
 
+// The values of a class name's registration that the object-information kinds 3 to 5 read
+// (kind 4 falls back to its second name when the first is empty).
+#define WISP_COM_INFO_VALUE_3 "FriendlyName"
+#define WISP_COM_INFO_VALUE_4 "InfoUrl"
+#define WISP_COM_INFO_VALUE_4_ELSE "HelpFile"
+#define WISP_COM_INFO_VALUE_5 "Vendor"
+
 // X(role, spelling, dispatch id): the error-handler object's members, matched case-insensitively.
 // 1 raises the handler, 2 clears the properties, 3 to 11 are the nine property fields.
 #define WISP_COM_HANDLER_MEMBERS(X)                    \
