@@ -41,6 +41,10 @@ void apply_member(ScriptRunner& runner, const TokenLine& line, int32_t& index, V
 
 void install_object_ops(const ObjectOps& ops) { g_ops = ops; }
 
+bool object_error_accepted(ScriptRunner& runner, int32_t code) {
+    return g_ops.error_accepted && g_ops.error_accepted(runner, code);
+}
+
 void read_members(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& value) {
     while (line[index].kind == TK_MEMBER) apply_member(runner, line, index, value);
 }

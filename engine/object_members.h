@@ -21,8 +21,14 @@ struct ObjectOps {
     // One step of a loop over a collection: 1 with `element` set, 0 at the end (the iterator
     // becomes Int32 0), -1 on failure. An empty `iterator` starts the loop.
     int32_t (*enumerate)(ScriptRunner& runner, const Variant& collection, Variant& iterator, Variant& element);
+    // Offers the error `code` to the script's automation error handler: true when it took it
+    // (the script goes on), false without one.
+    bool (*error_accepted)(ScriptRunner& runner, int32_t code);
 };
 void install_object_ops(const ObjectOps& ops);
+
+// True when the script's automation error handler takes the error `code` (see ObjectOps).
+bool object_error_accepted(ScriptRunner& runner, int32_t code);
 
 // Applies the members from `index` (TK_MEMBER tokens, each with an optional argument list)
 // to the object in `value`, which ends holding the last result. Fatal error 170 on failure,

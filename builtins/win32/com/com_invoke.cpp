@@ -164,6 +164,8 @@ int32_t com_enumerate(ScriptRunner& runner, const Variant& collection, Variant& 
 
 }  // namespace
 
-void install_object_members() { install_object_ops(ObjectOps{&com_invoke, &com_enumerate}); }
+bool error_accepted(ScriptRunner& runner, int32_t code) { return com_report_failure(runner, code, nullptr); }
+
+void install_object_members() { install_object_ops(ObjectOps{&com_invoke, &com_enumerate, &error_accepted}); }
 
 }  // namespace wisp
