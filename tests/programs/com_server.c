@@ -14,6 +14,18 @@ static const GUID kObjectIid = {0x5b2d6f0e, 0x8a41, 0x4c77, {0x9e, 0x13, 0x3a, 0
 
 static LONG g_objects; /* live objects, read by the Objects property */
 
+/* QueryInterface of an interface that answers only for IUnknown and `own`; `refs` is its
+   object's count (NULL for the static objects). */
+static HRESULT answer_query(void *iface, REFIID riid, REFIID own, LONG *refs, void **out) {
+    if (IsEqualIID(riid, &IID_IUnknown) || IsEqualIID(riid, own)) {
+        *out = iface;
+        if (refs) InterlockedIncrement(refs);
+        return S_OK;
+    }
+    *out = NULL;
+    return E_NOINTERFACE;
+}
+
 /* ---- type information: names by DISPID ---- */
 
 typedef struct {
@@ -45,12 +57,7 @@ static TypeInfo g_objectType, g_eventsType, g_classType;
 static TypeInfo *type_of(ITypeInfo *iface) { return CONTAINING_RECORD(iface, TypeInfo, ITypeInfo_iface); }
 
 static HRESULT WINAPI ti_QueryInterface(ITypeInfo *iface, REFIID riid, void **out) {
-    if (IsEqualIID(riid, &IID_IUnknown) || IsEqualIID(riid, &IID_ITypeInfo)) {
-        *out = iface;
-        return S_OK;
-    }
-    *out = NULL;
-    return E_NOINTERFACE;
+    return answer_query(iface, riid, &IID_ITypeInfo, NULL, out);
 }
 static ULONG WINAPI ti_AddRef(ITypeInfo *iface) { return 2; } /* static objects */
 static ULONG WINAPI ti_Release(ITypeInfo *iface) { return 1; }
@@ -160,8 +167,6 @@ typedef struct {
 
 static CLSID g_clsid; /* the class the factory was last asked for */
 
-static Object *from_dispatch(IDispatch *iface) { return CONTAINING_RECORD(iface, Object, IDispatch_iface); }
-
 static HRESULT object_query(Object *o, REFIID riid, void **out) {
     if (IsEqualIID(riid, &IID_IUnknown) || IsEqualIID(riid, &IID_IDispatch) || IsEqualIID(riid, &kObjectIid))
         *out = &o->IDispatch_iface;
@@ -194,6 +199,20 @@ static ULONG object_release(Object *o) {
     InterlockedDecrement(&g_objects);
     return 0;
 }
+
+/* The IUnknown members of each interface the object itself implements. */
+#define OBJECT_INTERFACE(prefix, Interface)                                                              \
+    static Object *from_##prefix(Interface *iface) { return CONTAINING_RECORD(iface, Object, Interface##_iface); } \
+    static HRESULT WINAPI prefix##_QueryInterface(Interface *iface, REFIID riid, void **out) {             \
+        return object_query(from_##prefix(iface), riid, out);                                             \
+    }                                                                                                      \
+    static ULONG WINAPI prefix##_AddRef(Interface *iface) { return InterlockedIncrement(&from_##prefix(iface)->refs); } \
+    static ULONG WINAPI prefix##_Release(Interface *iface) { return object_release(from_##prefix(iface)); }
+
+OBJECT_INTERFACE(disp, IDispatch)
+OBJECT_INTERFACE(cpc, IConnectionPointContainer)
+OBJECT_INTERFACE(pci, IProvideClassInfo2)
+OBJECT_INTERFACE(ole, IOleObject)
 
 /* Calls every connected sink's event `id` with `count` arguments (in declared order). */
 static void fire(Object *o, DISPID id, VARIANT *args, UINT count) {
@@ -232,11 +251,6 @@ static void CALLBACK timer_fired(HWND window, UINT message, UINT_PTR id, DWORD t
         }
 }
 
-static HRESULT WINAPI disp_QueryInterface(IDispatch *iface, REFIID riid, void **out) {
-    return object_query(from_dispatch(iface), riid, out);
-}
-static ULONG WINAPI disp_AddRef(IDispatch *iface) { return InterlockedIncrement(&from_dispatch(iface)->refs); }
-static ULONG WINAPI disp_Release(IDispatch *iface) { return object_release(from_dispatch(iface)); }
 static HRESULT WINAPI disp_GetTypeInfoCount(IDispatch *iface, UINT *count) {
     *count = 1;
     return S_OK;
@@ -292,7 +306,7 @@ static IEnumVARIANT *new_enumerator(Object *o);
 
 static HRESULT WINAPI disp_Invoke(IDispatch *iface, DISPID id, REFIID riid, LCID lcid, WORD flags,
                                   DISPPARAMS *params, VARIANT *result, EXCEPINFO *exception, UINT *argError) {
-    Object *o = from_dispatch(iface);
+    Object *o = from_disp(iface);
     const BOOL put = (flags & DISPATCH_PROPERTYPUT) != 0, putRef = (flags & DISPATCH_PROPERTYPUTREF) != 0;
     VARIANT ignored;
     LONG a, b;
@@ -438,13 +452,7 @@ static IDispatchVtbl g_dispatchVtbl = {disp_QueryInterface, disp_AddRef,       d
 static Enumerator *from_enum(IEnumVARIANT *iface) { return CONTAINING_RECORD(iface, Enumerator, IEnumVARIANT_iface); }
 
 static HRESULT WINAPI en_QueryInterface(IEnumVARIANT *iface, REFIID riid, void **out) {
-    if (IsEqualIID(riid, &IID_IUnknown) || IsEqualIID(riid, &IID_IEnumVARIANT)) {
-        *out = iface;
-        InterlockedIncrement(&from_enum(iface)->refs);
-        return S_OK;
-    }
-    *out = NULL;
-    return E_NOINTERFACE;
+    return answer_query(iface, riid, &IID_IEnumVARIANT, &from_enum(iface)->refs, out);
 }
 static ULONG WINAPI en_AddRef(IEnumVARIANT *iface) { return InterlockedIncrement(&from_enum(iface)->refs); }
 static ULONG WINAPI en_Release(IEnumVARIANT *iface) {
@@ -486,23 +494,13 @@ static IEnumVARIANT *new_enumerator(Object *o) {
 
 /* ---- the connection point and its container ---- */
 
-static Object *from_container(IConnectionPointContainer *iface) {
-    return CONTAINING_RECORD(iface, Object, IConnectionPointContainer_iface);
-}
 static Object *from_point(IConnectionPoint *iface) { return CONTAINING_RECORD(iface, Object, IConnectionPoint_iface); }
 
-static HRESULT WINAPI cpc_QueryInterface(IConnectionPointContainer *iface, REFIID riid, void **out) {
-    return object_query(from_container(iface), riid, out);
-}
-static ULONG WINAPI cpc_AddRef(IConnectionPointContainer *iface) {
-    return InterlockedIncrement(&from_container(iface)->refs);
-}
-static ULONG WINAPI cpc_Release(IConnectionPointContainer *iface) { return object_release(from_container(iface)); }
 static HRESULT WINAPI cpc_EnumConnectionPoints(IConnectionPointContainer *iface, IEnumConnectionPoints **out) {
     return E_NOTIMPL;
 }
 static HRESULT WINAPI cpc_FindConnectionPoint(IConnectionPointContainer *iface, REFIID riid, IConnectionPoint **out) {
-    Object *o = from_container(iface);
+    Object *o = from_cpc(iface);
     if (!IsEqualIID(riid, &kEventsIid)) {
         *out = NULL;
         return CONNECT_E_NOCONNECTION;
@@ -516,13 +514,7 @@ static IConnectionPointContainerVtbl g_containerVtbl = {cpc_QueryInterface, cpc_
                                                         cpc_EnumConnectionPoints, cpc_FindConnectionPoint};
 
 static HRESULT WINAPI cp_QueryInterface(IConnectionPoint *iface, REFIID riid, void **out) {
-    if (IsEqualIID(riid, &IID_IUnknown) || IsEqualIID(riid, &IID_IConnectionPoint)) {
-        *out = iface;
-        InterlockedIncrement(&from_point(iface)->refs);
-        return S_OK;
-    }
-    *out = NULL;
-    return E_NOINTERFACE;
+    return answer_query(iface, riid, &IID_IConnectionPoint, &from_point(iface)->refs, out);
 }
 static ULONG WINAPI cp_AddRef(IConnectionPoint *iface) { return InterlockedIncrement(&from_point(iface)->refs); }
 static ULONG WINAPI cp_Release(IConnectionPoint *iface) { return object_release(from_point(iface)); }
@@ -563,14 +555,6 @@ static IConnectionPointVtbl g_pointVtbl = {cp_QueryInterface, cp_AddRef,  cp_Rel
 
 /* ---- class information ---- */
 
-static Object *from_info(IProvideClassInfo2 *iface) {
-    return CONTAINING_RECORD(iface, Object, IProvideClassInfo2_iface);
-}
-static HRESULT WINAPI pci_QueryInterface(IProvideClassInfo2 *iface, REFIID riid, void **out) {
-    return object_query(from_info(iface), riid, out);
-}
-static ULONG WINAPI pci_AddRef(IProvideClassInfo2 *iface) { return InterlockedIncrement(&from_info(iface)->refs); }
-static ULONG WINAPI pci_Release(IProvideClassInfo2 *iface) { return object_release(from_info(iface)); }
 static HRESULT WINAPI pci_GetClassInfo(IProvideClassInfo2 *iface, ITypeInfo **out) {
     *out = &g_classType.ITypeInfo_iface;
     return S_OK;
@@ -586,12 +570,6 @@ static IProvideClassInfo2Vtbl g_infoVtbl = {pci_QueryInterface, pci_AddRef, pci_
 
 /* ---- IOleObject: only the class identifier (the one the object was made for) ---- */
 
-static Object *from_ole(IOleObject *iface) { return CONTAINING_RECORD(iface, Object, IOleObject_iface); }
-static HRESULT WINAPI ole_QueryInterface(IOleObject *iface, REFIID riid, void **out) {
-    return object_query(from_ole(iface), riid, out);
-}
-static ULONG WINAPI ole_AddRef(IOleObject *iface) { return InterlockedIncrement(&from_ole(iface)->refs); }
-static ULONG WINAPI ole_Release(IOleObject *iface) { return object_release(from_ole(iface)); }
 static HRESULT WINAPI ole_GetUserClassID(IOleObject *iface, CLSID *out) {
     *out = g_clsid;
     return S_OK;
@@ -614,12 +592,7 @@ static IOleObjectVtbl g_oleVtbl = {
 /* ---- the class factory and the DLL's entry points ---- */
 
 static HRESULT WINAPI cf_QueryInterface(IClassFactory *iface, REFIID riid, void **out) {
-    if (IsEqualIID(riid, &IID_IUnknown) || IsEqualIID(riid, &IID_IClassFactory)) {
-        *out = iface;
-        return S_OK;
-    }
-    *out = NULL;
-    return E_NOINTERFACE;
+    return answer_query(iface, riid, &IID_IClassFactory, NULL, out);
 }
 static ULONG WINAPI cf_AddRef(IClassFactory *iface) { return 2; }
 static ULONG WINAPI cf_Release(IClassFactory *iface) { return 1; }
