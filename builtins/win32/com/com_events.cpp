@@ -3,6 +3,7 @@
 #include "builtins/win32/com/com_events.h"
 
 #include <array>
+#include <cwchar>
 #include <memory>
 #include <vector>
 
@@ -354,6 +355,49 @@ ITypeInfo* find_event_interface(IDispatch* object, IID& iid) {
     return events;
 }
 
+// The text of the default value (or of value `name`) of an open key, or empty.
+WString key_text(HKEY key, const wchar_t* name = nullptr) {
+    wchar_t text[512];
+    DWORD type = 0, size = sizeof text - sizeof(wchar_t);
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &size) != ERROR_SUCCESS ||
+        type != REG_SZ)
+        return WString();
+    text[size / sizeof(wchar_t)] = 0;
+    return win32::from_wide(text);
+}
+
+// The event interface registered under `name` (compared without regard to case with the
+// registered interfaces' names), with its type information from its registered type library.
+ITypeInfo* find_named_interface(const WString& name, IID& iid) {
+    win32::RegistryKey interfaces;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"Interface", 0, KEY_READ, interfaces.out()) != ERROR_SUCCESS) return nullptr;
+    const WString wanted = platform::upper_cased(name);
+    wchar_t guid[64];
+    for (DWORD i = 0;; ++i) {
+        DWORD length = 64;
+        const LONG e = RegEnumKeyExW(interfaces.get(), i, guid, &length, nullptr, nullptr, nullptr, nullptr);
+        if (e == ERROR_NO_MORE_ITEMS) return nullptr;
+        win32::RegistryKey key;
+        if (e != ERROR_SUCCESS || RegOpenKeyExW(interfaces.get(), guid, 0, KEY_READ, key.out()) != ERROR_SUCCESS ||
+            platform::upper_cased(key_text(key.get())) != wanted || FAILED(IIDFromString(guid, &iid)))
+            continue;
+        win32::RegistryKey library;
+        if (RegOpenKeyExW(key.get(), L"TypeLib", 0, KEY_READ, library.out()) != ERROR_SUCCESS) return nullptr;
+        GUID libraryId;
+        if (FAILED(CLSIDFromString(win32::wide(key_text(library.get())), &libraryId))) return nullptr;
+        // The version is written "major.minor" in hexadecimal.
+        const WString version = key_text(library.get(), L"Version");
+        wchar_t* end = nullptr;
+        const unsigned long major = wcstoul(win32::wide(version), &end, 16);
+        const unsigned long minor = end && *end == L'.' ? wcstoul(end + 1, nullptr, 16) : 0;
+        win32::ComPtr<ITypeLib> types;
+        ITypeInfo* events = nullptr;
+        if (SUCCEEDED(LoadRegTypeLib(libraryId, WORD(major), WORD(minor), 0, types.out())))
+            types->GetTypeInfoOfGuid(iid, &events);
+        return events;
+    }
+}
+
 int32_t events_of_object(ScriptRunner& runner, Args args, Variant& result) {
     IDispatch* object = dispatch_of(args[0]);
     win32::ComPtr<IConnectionPointContainer> container;
@@ -362,7 +406,8 @@ int32_t events_of_object(ScriptRunner& runner, Args args, Variant& result) {
         return kBuiltinDone;
     }
     IID iid = IID_NULL;
-    ITypeInfo* events = find_event_interface(object, iid);
+    ITypeInfo* events = argument_given(args, 2) ? find_named_interface(args[2].text(), iid)
+                                                : find_event_interface(object, iid);
     if (!events) {
         com_report_failure(runner, 7, nullptr);
         return kBuiltinDone;
