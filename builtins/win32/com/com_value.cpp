@@ -1,6 +1,7 @@
 // ComVariant records and the Variant <-> VARIANT conversions.
 #include "builtins/win32/com/com_value.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -20,7 +21,8 @@ constexpr int32_t kMaxArrayNesting = 1000;
 bool to_ole(const Variant& value, VARIANT& out, int32_t depth);
 void from_ole(const VARIANT& source, Variant& out, int32_t depth);
 
-uint64_t g_lastSerial = 0;
+// Atomic: sinks make records on the threads their servers call them on.
+std::atomic<uint64_t> g_lastSerial{0};
 
 ComRecord* new_record(uint64_t serial) {
     auto* r = new ComRecord;
