@@ -12,23 +12,34 @@ namespace wisp {
 
 namespace {
 
-// What a callback must find unchanged when it returns.
+// What a callback must find unchanged when it returns, the interrupted frame's error and
+// extended values too (the call hands its own back to that frame).
 struct ExecutionState {
     RunState state;
     int32_t currentLine;
     bool leaveLoop;
     int32_t builtinColumn;
     int32_t argCount;
+    CallFrame* frame;
+    int32_t errorValue;
+    bool errorSet;
+    Variant extendedValue;
+    bool extendedSet;
 
-    explicit ExecutionState(const ScriptRunner& r)
+    explicit ExecutionState(ScriptRunner& r)
         : state(r.state), currentLine(r.currentLine), leaveLoop(r.leaveLoop), builtinColumn(r.builtinColumn),
-          argCount(r.argCount) {}
+          argCount(r.argCount), frame(&r.frame()), errorValue(frame->errorValue), errorSet(frame->errorSet),
+          extendedValue(frame->extendedValue), extendedSet(frame->extendedSet) {}
     void restore(ScriptRunner& r) const {
         if (r.state != RS_TERMINATING) r.state = state;
         r.currentLine = currentLine;
         r.leaveLoop = leaveLoop;
         r.builtinColumn = builtinColumn;
         r.argCount = argCount;
+        frame->errorValue = errorValue;
+        frame->errorSet = errorSet;
+        frame->extendedValue = extendedValue;
+        frame->extendedSet = extendedSet;
     }
 };
 

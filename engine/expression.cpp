@@ -179,8 +179,13 @@ void Evaluator::operand(const Token& t) {
             break;
         default: {  // TK_MEMBER
             // Members of objects in variables are read with the variable: one left after a
-            // variable belongs to a value that is no object. Others use the with-object.
-            if (lastWasVariable_) runner_.fail(ERR_NOT_AN_OBJECT, t.column);
+            // variable belongs to a value that is no object (skipped when the automation error
+            // handler takes the error). Others use the with-object.
+            if (lastWasVariable_) {
+                if (!object_error_accepted(runner_, ERR_NOT_AN_OBJECT)) runner_.fail(ERR_NOT_AN_OBJECT, t.column);
+                ++index_;
+                return;
+            }
             if (!runner_.withObject.is(VariantKind::ComVariant)) runner_.fail(ERR_MEMBER_OUTSIDE_WITH, t.column);
             Variant& v = values_.push();
             v = runner_.withObject;

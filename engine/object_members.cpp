@@ -19,7 +19,7 @@ void invoke_or_fail(ScriptRunner& runner, MemberAction action, const Variant& ob
                     std::span<Variant> args, Variant& result) {
     if (!object.is(VariantKind::ComVariant)) runner.fail(ERR_NOT_AN_OBJECT, member.column);
     if (!g_ops.invoke) runner.fail(ERR_NOT_IN_THIS_BUILD, member.column);
-    if (!g_ops.invoke(runner, action, object, member.text, args, result)) runner.fail(ERR_MEMBER_FAILED, member.column);
+    if (!g_ops.invoke(runner, action, object, member, args, result)) runner.fail(ERR_MEMBER_FAILED, member.column);
 }
 
 // The member at `index` with its arguments applied as a read or call; `index` moves past it.
@@ -40,6 +40,10 @@ void apply_member(ScriptRunner& runner, const TokenLine& line, int32_t& index, V
 }  // namespace
 
 void install_object_ops(const ObjectOps& ops) { g_ops = ops; }
+
+bool object_error_accepted(ScriptRunner& runner, int32_t code) {
+    return g_ops.error_accepted && g_ops.error_accepted(runner, code);
+}
 
 void read_members(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& value) {
     while (line[index].kind == TK_MEMBER) apply_member(runner, line, index, value);

@@ -14,14 +14,21 @@ namespace wisp {
 enum class MemberAction { Get, Put, PutReference };
 
 struct ObjectOps {
-    // A method call or property read (Get) or write; false after a failure (error value set).
-    bool (*invoke)(ScriptRunner& runner, MemberAction action, const Variant& object, const WString& name,
+    // A method call or property read (Get) or write of the member named by `member` (its
+    // address identifies the call site); false after a failure (error value set).
+    bool (*invoke)(ScriptRunner& runner, MemberAction action, const Variant& object, const Token& member,
                    std::span<Variant> args, Variant& result);
     // One step of a loop over a collection: 1 with `element` set, 0 at the end (the iterator
     // becomes Int32 0), -1 on failure. An empty `iterator` starts the loop.
     int32_t (*enumerate)(ScriptRunner& runner, const Variant& collection, Variant& iterator, Variant& element);
+    // Offers the error `code` to the script's automation error handler: true when it took it
+    // (the script goes on), false without one.
+    bool (*error_accepted)(ScriptRunner& runner, int32_t code);
 };
 void install_object_ops(const ObjectOps& ops);
+
+// True when the script's automation error handler takes the error `code` (see ObjectOps).
+bool object_error_accepted(ScriptRunner& runner, int32_t code);
 
 // Applies the members from `index` (TK_MEMBER tokens, each with an optional argument list)
 // to the object in `value`, which ends holding the last result. Fatal error 170 on failure,

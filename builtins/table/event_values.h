@@ -12,4 +12,5 @@
     X(MACRO_GUI_EVENT_CONTROL, "UiEventControl") \
     X(MACRO_GUI_DRAG_SOURCE,   "UiDragSource") \
     X(MACRO_GUI_DROP_TARGET,   "UiDropTarget") \
-    X(MACRO_GUI_DROPPED_FILES, "UiDroppedFiles")
+    X(MACRO_GUI_DROPPED_FILES, "UiDroppedFiles") \
+    X(MACRO_COM_EVENT_SOURCE,  "ObjectEventSource")

@@ -30,21 +30,29 @@ namespace {
     X(comctl32,  SetWindowSubclass,       16) \
     X(comdlg32,  GetOpenFileNameW,         4) \
     X(comdlg32,  GetSaveFileNameW,         4) \
+    X(mpr,       WNetAddConnection2W,     16) \
     X(mpr,       WNetCancelConnection2W,  12) \
     X(mpr,       WNetGetConnectionW,      12) \
     X(mpr,       WNetUseConnectionW,      32) \
     X(ole32,     CLSIDFromProgID,          8) \
     X(ole32,     CLSIDFromString,          8) \
     X(ole32,     CoCreateInstance,        20) \
+    X(ole32,     CoCreateInstanceEx,      24) \
     X(ole32,     CoInitialize,             4) \
     X(ole32,     CoInitializeEx,           8) \
+    X(ole32,     CoInitializeSecurity,    36) \
+    X(ole32,     CoSetProxyBlanket,       32) \
     X(ole32,     CoTaskMemFree,            4) \
     X(ole32,     CoUninitialize,           0) \
     X(ole32,     CreateBindCtx,            8) \
     X(ole32,     CreateStreamOnHGlobal,   12) \
+    X(ole32,     IIDFromString,            8) \
     X(ole32,     MkParseDisplayName,      16) \
     X(ole32,     OleInitialize,            4) \
+    X(ole32,     ProgIDFromCLSID,          8) \
+    X(ole32,     StringFromGUID2,         12) \
     X(oleaut32,  GetActiveObject,         12) \
+    X(oleaut32,  LoadRegTypeLib,          20) \
     X(oleaut32,  OleLoadPicture,          20) \
     X(oleaut32,  SafeArrayAccessData,      8) \
     X(oleaut32,  SafeArrayCreate,         12) \
@@ -62,6 +70,7 @@ namespace {
     X(oleaut32,  VarR8FromDec,             8) \
     X(oleaut32,  VariantClear,             4) \
     X(oleaut32,  VariantCopy,              8) \
+    X(oleaut32,  VariantCopyInd,           8) \
     X(oleaut32,  VariantInit,              4) \
     X(oleaut32,  VariantTimeToSystemTime, 12) \
     X(userenv,   CreateEnvironmentBlock,  12) \

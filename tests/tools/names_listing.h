@@ -17,6 +17,7 @@
 #include "builtins/table/event_values.h"
 #include "builtins/table/macro_list.h"
 #include "builtins/table/option_list.h"
+#include "builtins/win32/com/com_words.h"
 #include "builtins/win32/foreign/foreign_words.h"
 #include "builtins/win32/plugins/plugin_words.h"
 #include "builtins/win32/registry/registry_words.h"
@@ -183,6 +184,15 @@ inline void foreign_word_section(std::string& out) {
 // Words inside string arguments: the answer of a window-message callback that goes on.
 inline void gui_word_section(std::string& out) { add_row(out, "word", "gui_msg_continue", WISP_GUI_MESSAGE_CONTINUE); }
 
+// The automation words: the error-handler word, its object's members, the sink's disconnect.
+inline void com_word_section(std::string& out) {
+    add_row(out, "word", "com_error_handler_word", WISP_COM_ERROR_HANDLER_WORD);
+#define WISP_NAMES_HANDLER_MEMBER(role, spelling, id) add_row(out, "word", #role, spelling);
+    WISP_COM_HANDLER_MEMBERS(WISP_NAMES_HANDLER_MEMBER)
+#undef WISP_NAMES_HANDLER_MEMBER
+    add_row(out, "word", "com_sink_stop", WISP_COM_SINK_STOP);
+}
+
 // Export names a plug-in library offers.
 inline void plugin_word_section(std::string& out) {
     add_row(out, "word", "plugin_export_init", WISP_PLUGIN_EXPORT_INIT);
@@ -206,6 +216,7 @@ inline std::string names_tsv() {
     tray_word_section(out);
     gui_word_section(out);
     foreign_word_section(out);
+    com_word_section(out);
     plugin_word_section(out);
     return out;
 }

@@ -66,9 +66,10 @@ TEST(Names, EverySpellingOnceAndEveryRowWellFormed) {
 #undef WISP_KEY_NAME_SPELLING
     EXPECT_EQ(keyNames.size(), 98u);
     // Words: ... the call marker, the window words, the tray icon names, the message callbacks'
-    // continue word; the foreign words: 30 type
-    // names, none, the separator, 3 conventions, 30 structure types; the 2 plug-in export names.
-    EXPECT_EQ(wordRows, 17u + 22u + 98u + 4u + 7u + 1u + 74u + 5u + 1u + 30u + 1u + 1u + 3u + 30u + 2u);
+    // continue word; the foreign words: 30 type names, none, the separator, 3 conventions, 30
+    // structure types; the automation words: the error-handler word, its 13 members and the
+    // sink's disconnect; the 2 plug-in export names.
+    EXPECT_EQ(wordRows, 17u + 22u + 98u + 4u + 7u + 1u + 74u + 5u + 1u + 30u + 1u + 1u + 3u + 30u + 1u + 13u + 1u + 2u);
 }
 
 }  // namespace

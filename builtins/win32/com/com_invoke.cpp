@@ -1,7 +1,9 @@
 // Member calls and collection loops on automation objects: the operations the engine uses.
+#include <unordered_map>
 #include <vector>
 
 #include "builtins/api.h"
+#include "builtins/win32/com/com_events.h"
 #include "builtins/win32/com/com_value.h"
 #include "engine/object_members.h"
 #include "platform/win32/win32_raii.h"
@@ -10,39 +12,81 @@ namespace wisp {
 
 namespace {
 
-// Failures set the error value to the code and fail the member (fatal in the engine).
-bool failed(ScriptRunner& runner, HRESULT code) {
-    set_call_error(runner, int32_t(code));
-    return false;
+// Failures set the error value to the code and fail the member (fatal in the engine), unless
+// the error handler takes them.
+bool failed(ScriptRunner& runner, HRESULT code, const EXCEPINFO* exception = nullptr) {
+    return com_report_failure(runner, code, exception);
 }
 
-// Clears the VARIANTs of a call's arguments.
-struct OleArguments {
-    std::vector<VARIANT> values;
-    explicit OleArguments(size_t n) : values(n) {
-        for (VARIANT& v : values) VariantInit(&v);
+// The VARIANTs of a call's arguments (inline for short lists), cleared at the end.
+class OleArguments {
+public:
+    explicit OleArguments(size_t n) : n_(n) {
+        if (n > kInline) spill_.resize(n);
+        for (size_t i = 0; i < n; ++i) VariantInit(&data()[i]);
     }
     ~OleArguments() {
-        for (VARIANT& v : values) VariantClear(&v);
+        for (size_t i = 0; i < n_; ++i) VariantClear(&data()[i]);
     }
+    VARIANT* data() { return n_ > kInline ? spill_.data() : inline_; }
+
+private:
+    static constexpr size_t kInline = 8;
+    size_t n_;
+    VARIANT inline_[kInline];
+    std::vector<VARIANT> spill_;
 };
 
-bool com_invoke(ScriptRunner& runner, MemberAction action, const Variant& object, const WString& name,
+// The member a call site resolved last: its name on that object (by serial) and its DISPID.
+struct MemberSite {
+    uint64_t serial = 0;
+    WString name;
+    DISPID id = DISPID_VALUE;
+};
+
+// Resolved members by call site (the member token's address). The name is kept with the entry,
+// so a site whose token was freed and its address reused never takes another member's DISPID.
+struct MemberSites : RunnerSlot {
+    static constexpr size_t kMaxSites = 4096;  // lines of dynamic code make sites of their own
+    std::unordered_map<const Token*, MemberSite> sites;
+    void teardown(ScriptRunner&) override { sites.clear(); }
+};
+
+HRESULT resolve_member(ScriptRunner& runner, IDispatch* dispatch, const Variant& object, const Token& member,
+                       DISPID& id) {
+    if (member.text.empty()) {
+        id = DISPID_VALUE;
+        return S_OK;
+    }
+    MemberSites& cache = runner.slot<MemberSites>();
+    const uint64_t serial = object_serial(object);
+    if (auto found = cache.sites.find(&member); found != cache.sites.end()) {
+        if (found->second.serial == serial && found->second.name == member.text) {
+            id = found->second.id;
+            return S_OK;
+        }
+    }
+    LPOLESTR text = const_cast<LPOLESTR>(win32::wide(member.text));
+    HRESULT hr = dispatch->GetIDsOfNames(IID_NULL, &text, 1, LOCALE_USER_DEFAULT, &id);
+    if (FAILED(hr)) return hr;
+    if (cache.sites.size() >= MemberSites::kMaxSites) cache.sites.clear();
+    cache.sites[&member] = MemberSite{serial, member.text, id};
+    return S_OK;
+}
+
+bool com_invoke(ScriptRunner& runner, MemberAction action, const Variant& object, const Token& member,
                 std::span<Variant> args, Variant& result) {
     IDispatch* dispatch = dispatch_of(object);
     if (!dispatch) return failed(runner, unknown_of(object) ? 4 : 2);
     DISPID id = DISPID_VALUE;
-    if (!name.empty()) {
-        LPOLESTR text = const_cast<LPOLESTR>(win32::wide(name));
-        if (HRESULT hr = dispatch->GetIDsOfNames(IID_NULL, &text, 1, LOCALE_USER_DEFAULT, &id); FAILED(hr))
-            return failed(runner, hr);
-    }
+    if (HRESULT hr = resolve_member(runner, dispatch, object, member, id); FAILED(hr)) return failed(runner, hr);
     // Arguments go in reverse order.
     OleArguments ole(args.size());
+    VARIANT* values = ole.data();
     for (size_t i = 0; i < args.size(); ++i)
-        if (!variant_to_ole(args[i], ole.values[args.size() - 1 - i])) return failed(runner, 5);
+        if (!variant_to_ole(args[i], values[args.size() - 1 - i])) return failed(runner, 5);
     DISPID putId = DISPID_PROPERTYPUT;
-    DISPPARAMS params{ole.values.data(), nullptr, UINT(args.size()), 0};
+    DISPPARAMS params{values, nullptr, UINT(args.size()), 0};
     WORD flags = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
     if (action != MemberAction::Get) {
         params.rgdispidNamedArgs = &putId;
@@ -57,21 +101,23 @@ bool com_invoke(ScriptRunner& runner, MemberAction action, const Variant& object
         flags = flags == DISPATCH_PROPERTYPUT ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT;
         hr = dispatch->Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, flags, &params, &out, &exception, nullptr);
     }
-    if (hr == DISP_E_EXCEPTION) {
-        hr = exception.scode ? exception.scode : HRESULT(exception.wCode);
+    if (FAILED(hr)) {
+        VariantClear(&out);
+        const bool thrown = hr == DISP_E_EXCEPTION;
+        if (thrown && exception.pfnDeferredFillIn) exception.pfnDeferredFillIn(&exception);
+        if (thrown) hr = exception.scode ? exception.scode : HRESULT(exception.wCode);
+        const bool handled = failed(runner, hr, thrown ? &exception : nullptr);
         SysFreeString(exception.bstrSource);
         SysFreeString(exception.bstrDescription);
         SysFreeString(exception.bstrHelpFile);
-    }
-    if (FAILED(hr)) {
-        VariantClear(&out);
-        return failed(runner, hr);
+        if (handled) result.set_int32(0);
+        return handled;
     }
     ole_to_variant(out, result);
     VariantClear(&out);
     // By-reference arguments take what the member left in them.
     for (size_t i = 0; i < args.size(); ++i)
-        if (Variant* target = args[i].reference()) ole_to_variant(ole.values[args.size() - 1 - i], *target);
+        if (Variant* target = args[i].reference()) ole_to_variant(values[args.size() - 1 - i], *target);
     return true;
 }
 
@@ -118,6 +164,8 @@ int32_t com_enumerate(ScriptRunner& runner, const Variant& collection, Variant& 
 
 }  // namespace
 
-void install_object_members() { install_object_ops(ObjectOps{&com_invoke, &com_enumerate}); }
+bool error_accepted(ScriptRunner& runner, int32_t code) { return com_report_failure(runner, code, nullptr); }
+
+void install_object_members() { install_object_ops(ObjectOps{&com_invoke, &com_enumerate, &error_accepted}); }
 
 }  // namespace wisp

@@ -1,6 +1,7 @@
 // ComVariant records and the Variant <-> VARIANT conversions.
 #include "builtins/win32/com/com_value.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -20,15 +21,21 @@ constexpr int32_t kMaxArrayNesting = 1000;
 bool to_ole(const Variant& value, VARIANT& out, int32_t depth);
 void from_ole(const VARIANT& source, Variant& out, int32_t depth);
 
-VARIANT* new_record() {
-    auto* v = new VARIANT;
-    VariantInit(v);
-    return v;
+// Atomic: sinks make records on the threads their servers call them on.
+std::atomic<uint64_t> g_lastSerial{0};
+
+ComRecord* new_record(uint64_t serial) {
+    auto* r = new ComRecord;
+    VariantInit(&r->value);
+    r->serial = serial;
+    return r;
 }
 
+// A copy refers to the same object, so it keeps the serial.
 void* copy_record(const void* record) {
-    VARIANT* copy = new_record();
-    if (FAILED(VariantCopy(copy, const_cast<VARIANT*>(static_cast<const VARIANT*>(record))))) {
+    const auto* source = static_cast<const ComRecord*>(record);
+    ComRecord* copy = new_record(source->serial);
+    if (FAILED(VariantCopy(&copy->value, const_cast<VARIANT*>(&source->value)))) {
         delete copy;
         return nullptr;
     }
@@ -36,13 +43,18 @@ void* copy_record(const void* record) {
 }
 
 void release_record(void* record) {
-    auto* v = static_cast<VARIANT*>(record);
-    VariantClear(v);
-    delete v;
+    auto* r = static_cast<ComRecord*>(record);
+    VariantClear(&r->value);
+    delete r;
+}
+
+const ComRecord* com_record(const Variant& value) {
+    return value.is(VariantKind::ComVariant) ? static_cast<const ComRecord*>(value.foreign()) : nullptr;
 }
 
 const VARIANT* record_of(const Variant& value) {
-    return value.is(VariantKind::ComVariant) ? static_cast<const VARIANT*>(value.foreign()) : nullptr;
+    const ComRecord* r = com_record(value);
+    return r ? &r->value : nullptr;
 }
 
 // A SAFEARRAY of VARIANTs with the Array's sizes (lower bounds 0), elements in array order.
@@ -138,16 +150,26 @@ IDispatch* dispatch_of(const Variant& value) {
     return v && v->vt == VT_DISPATCH ? v->pdispVal : nullptr;
 }
 
+uint64_t object_serial(const Variant& value) {
+    const ComRecord* r = com_record(value);
+    return r ? r->serial : 0;
+}
+
 void set_dispatch(Variant& value, IDispatch* object) {
-    VARIANT* v = new_record();
-    v->vt = VT_DISPATCH;
-    v->pdispVal = object;
+    ComRecord* r = new_record(++g_lastSerial);
+    r->value.vt = VT_DISPATCH;
+    r->value.pdispVal = object;
     if (object) object->AddRef();
-    value.set_foreign(VariantKind::ComVariant, v);
+    value.set_foreign(VariantKind::ComVariant, r);
 }
 
 void set_ole_copy(Variant& value, const VARIANT& source) {
-    value.set_foreign(VariantKind::ComVariant, copy_record(&source));
+    ComRecord* r = new_record(++g_lastSerial);
+    if (FAILED(VariantCopy(&r->value, const_cast<VARIANT*>(&source)))) {
+        delete r;
+        r = nullptr;
+    }
+    value.set_foreign(VariantKind::ComVariant, r);
 }
 
 bool variant_to_ole(const Variant& value, VARIANT& out) { return to_ole(value, out, 0); }

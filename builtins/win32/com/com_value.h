@@ -10,6 +10,13 @@
 
 namespace wisp {
 
+// The record of a ComVariant: the VARIANT and the serial of the object it was made for. Copies
+// keep the serial and serials are never reused, so equal serials mean the same live object.
+struct ComRecord {
+    VARIANT value;
+    uint64_t serial;
+};
+
 // Installs the hooks of ComVariant values (copy: VariantCopy, release: VariantClear).
 void install_com_kind();
 // COM on this thread, initialised on first use.
@@ -22,6 +29,8 @@ HRESULT create_object(const WString& name, IUnknown** out);
 IDispatch* dispatch_of(const Variant& value);
 // The interface a value holds (dispatch or unknown), or null (not added to).
 IUnknown* unknown_of(const Variant& value);
+// The serial of the object a value holds (0 for no ComVariant).
+uint64_t object_serial(const Variant& value);
 // Makes `value` a ComVariant owning a new reference of `object` (VT_DISPATCH).
 void set_dispatch(Variant& value, IDispatch* object);
 // Makes `value` a ComVariant owning a copy of `source`.
