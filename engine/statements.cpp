@@ -129,21 +129,18 @@ OperatorId compound_operator(TokenKind kind) {
     }
 }
 
-OperatorId assignment_operator_checked(ScriptRunner& runner, const TokenLine& line, int32_t& index,
-                                       const Variant* current);
+OperatorId assignment_operator_checked(ScriptRunner& runner, const TokenLine& line, int32_t& index);
 
 // The variable or element target of an assignment, then its operator (`index` moves past it).
-inline OperatorId assignment_operator(ScriptRunner& runner, const TokenLine& line, int32_t& index,
-                                      const Variant* current) {
+inline OperatorId assignment_operator(ScriptRunner& runner, const TokenLine& line, int32_t& index) {
     if (line[index].kind == TK_EQUAL) {
         ++index;
         return OP_END;
     }
-    return assignment_operator_checked(runner, line, index, current);
+    return assignment_operator_checked(runner, line, index);
 }
 
-OperatorId assignment_operator_checked(ScriptRunner& runner, const TokenLine& line, int32_t& index,
-                                       const Variant* current) {
+OperatorId assignment_operator_checked(ScriptRunner& runner, const TokenLine& line, int32_t& index) {
     if (line[index].kind == TK_MEMBER) runner.fail(ERR_NOT_AN_OBJECT, line[index].column);
     const Token& sign = line[index];
     OperatorId op = compound_operator(sign.kind);
@@ -164,7 +161,8 @@ void element_assignment(ScriptRunner& runner, const TokenLine& line, Variant* ta
     int32_t index = 1;
     Subscripts subscripts;
     parse_subscripts(runner, line, index, subscripts, subscriptPrograms);
-    OperatorId op = assignment_operator(runner, line, index, select_parsed_element(runner, *target, subscripts, false));
+    select_parsed_element(runner, *target, subscripts, false);  // its errors come before the operator's
+    OperatorId op = assignment_operator(runner, line, index);
     Variant value;
     if (valueProgram) run_program(runner, line, *valueProgram, index, value);
     else evaluate(runner, line, index, value);
@@ -246,7 +244,7 @@ void assignment(ScriptRunner& runner, const TokenLine& line) {
         return;
     }
     int32_t index = 1;
-    OperatorId op = assignment_operator(runner, line, index, target);
+    OperatorId op = assignment_operator(runner, line, index);
     assign_value(runner, line, target, op, runner.expressions->find(runner, line, index, -1), index);
 }
 
