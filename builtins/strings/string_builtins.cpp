@@ -414,8 +414,7 @@ void substitute(Args a, Variant& r, CallOutcome& out) {
     int32_t pending = 0, copied = 0, made = 0;
     const int32_t n = rep.length();
     WString built;
-    auto flush = [&] {
-        if (!pending) return;
+    auto flush = [&] {  // with matches pending
         int32_t at = built.length();
         int64_t grow = int64_t(pending) * (n - m);
         if (made == pending) {  // the result when no match follows
@@ -443,7 +442,7 @@ void substitute(Args a, Variant& r, CallOutcome& out) {
         if (pending == kBatch) flush();
     }
     if (made) {
-        flush();
+        if (pending) flush();
         built.append(t.c_str() + copied, L - copied);
         r.set_text(std::move(built));
     } else {
