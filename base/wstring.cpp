@@ -69,16 +69,17 @@ WString from_ascii(std::string_view a) {
     return out;
 }
 
+// The test of the whole text and the mapping have no early exit, so that both vectorise.
 int32_t ascii_case_prefix(char16_t* s, int32_t n, bool upper) {
+    char16_t any = 0;
+    for (int32_t i = 0; i < n; ++i) any |= s[i];
+    int32_t end = 0;
+    if (any < 0x80) end = n;
+    else while (s[end] < 0x80) ++end;
     const char16_t from = upper ? u'a' : u'A';
-    const char16_t flip = 32;
-    int32_t i = 0;
-    for (; i < n; ++i) {
-        char16_t c = s[i];
-        if (c >= 0x80) break;
-        if (char16_t(c - from) < 26) s[i] = char16_t(c ^ flip);
-    }
-    return i;
+    for (int32_t i = 0; i < end; ++i)
+        s[i] = char16_t(s[i] ^ (char16_t(s[i] - from) < 26 ? 32 : 0));
+    return end;
 }
 
 }  // namespace wisp

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "builtins/strings/string_format.h"
@@ -79,14 +80,22 @@ struct Finder {
         if (mode == CM_EXACT && !search.empty() && text[p] != search[0]) return false;  // decides most positions
         return units_equal(text + p, search.c_str(), search.length(), mode);
     }
+    // The first match at or after `from` lying before `limit`; -1 if none.
+    int32_t next(int32_t from, int32_t limit) const {
+        int32_t m = search.length();
+        if (from + m > limit) return -1;
+        if (mode == CM_EXACT) {
+            size_t found = std::u16string_view(text + from, size_t(limit - from)).find(search.view());
+            return found == std::u16string_view::npos ? -1 : from + int32_t(found);
+        }
+        for (int32_t p = from; p + m <= limit; ++p)
+            if (at(p)) return p;
+        return -1;
+    }
     // The k-th match at or after `from` lying before `limit`; -1 if none.
     int32_t forward(int32_t from, int32_t limit, int32_t k) const {
-        int32_t m = search.length();
-        for (int32_t p = from; p + m <= limit;) {
-            if (!at(p)) { ++p; continue; }
+        for (int32_t p = from; (p = next(p, limit)) >= 0; p += search.length())
             if (--k == 0) return p;
-            p += m;
-        }
         return -1;
     }
     // The k-th match starting at or before `last`, trying positions down to `stop`; -1 if none.
@@ -397,17 +406,43 @@ void substitute(Args a, Variant& r, CallOutcome& out) {
         limit = count == INT32_MIN ? INT32_MAX : -count;
         p = std::max(0, f.backward(L - m, 0, limit));
     }
+    // Matches are gathered in batches and each batch is written in one step; the first batch
+    // sizes the result, so a text with few matches is built in one allocation and one with
+    // many grows geometrically.
+    constexpr int32_t kBatch = 64;
+    int32_t found[kBatch];
+    int32_t pending = 0, copied = 0, made = 0;
+    const int32_t n = rep.length();
     WString built;
-    int32_t copied = 0, made = 0;
-    while ((limit == 0 || made < limit) && (p = f.forward(p, L, 1)) >= 0) {
-        if (made == 0) built.reserve(L);
-        built.append(t.c_str() + copied, p - copied);
-        built.append(rep);
+    auto flush = [&] {  // with matches pending
+        int32_t at = built.length();
+        int64_t grow = int64_t(pending) * (n - m);
+        if (made == pending) {  // the result when no match follows
+            int64_t whole = L + grow;
+            if (whole > detail::kMaxCapacity) throw std::bad_alloc();
+            built.reserve(int32_t(whole));
+        }
+        int64_t size = at + int64_t(found[pending - 1]) + m - copied + grow;
+        if (size > detail::kMaxCapacity) throw std::bad_alloc();
+        built.resize(int32_t(size));
+        char16_t* d = built.mutable_data(at);
+        for (int32_t i = 0; i < pending; ++i) {
+            std::memcpy(d, t.c_str() + copied, size_t(found[i] - copied) * sizeof(char16_t));
+            d += found[i] - copied;
+            std::memcpy(d, rep.c_str(), size_t(n) * sizeof(char16_t));
+            d += n;
+            copied = found[i] + m;
+        }
+        pending = 0;
+    };
+    while ((limit == 0 || made < limit) && (p = f.next(p, L)) >= 0) {
+        found[pending++] = p;
         p += m;
-        copied = p;
         ++made;
+        if (pending == kBatch) flush();
     }
     if (made) {
+        if (pending) flush();
         built.append(t.c_str() + copied, L - copied);
         r.set_text(std::move(built));
     } else {

@@ -20,7 +20,6 @@ constexpr bool kWin32Build = true;
 constexpr bool kWin32Build = false;
 #endif
 
-std::array<BuiltinHandler, kBuiltinCount> gHandlers;  // null: not installed
 std::array<bool, kBuiltinCount> gNotInBuild;
 std::vector<BuiltinRole> gMisplaced;
 
@@ -42,15 +41,17 @@ void install_builtins(BuiltinGroup group, std::span<const BuiltinBinding> bindin
             gMisplaced.push_back(b.role);
             continue;
         }
-        gHandlers[index] = b.handler;
+        detail::gHandlers[index] = b.handler;
         gNotInBuild[index] = !b.handler;
     }
 }
 
-BuiltinHandler builtin_handler(int32_t index) {
+BuiltinHandler detail::gHandlers[kBuiltinCount];
+
+BuiltinHandler detail::installed_handler(int32_t index) {
     static const bool installed = (install_all(), true);
     (void)installed;
-    return gHandlers[size_t(index)];
+    return gHandlers[index];
 }
 
 int32_t builtin_unavailable_error(int32_t index) {
@@ -58,7 +59,7 @@ int32_t builtin_unavailable_error(int32_t index) {
 }
 
 const std::vector<BuiltinRole>& misplaced_bindings() {
-    builtin_handler(0);
+    detail::installed_handler(0);
     return gMisplaced;
 }
 

@@ -79,8 +79,13 @@ std::string native_path(const WString& path) {
     return s;
 }
 
-void upper_case(char16_t* s, int32_t n) { for (int32_t i = 0; i < n; ++i) s[i] = map_case(s[i], true); }
-void lower_case(char16_t* s, int32_t n) { for (int32_t i = 0; i < n; ++i) s[i] = map_case(s[i], false); }
+// The ASCII start is mapped in place in one go, the rest unit by unit.
+void upper_case(char16_t* s, int32_t n) {
+    for (int32_t i = ascii_case_prefix(s, n, true); i < n; ++i) s[i] = map_case(s[i], true);
+}
+void lower_case(char16_t* s, int32_t n) {
+    for (int32_t i = ascii_case_prefix(s, n, false); i < n; ++i) s[i] = map_case(s[i], false);
+}
 
 // The locale's collation of the (case-folded) texts; texts it finds equal but that differ are
 // ordered by code unit, so only the same text, up to case, compares equal.

@@ -111,6 +111,37 @@ TEST(StringBuiltins, Substitute) {
     });
 }
 
+// Results past a batch of matches, counts ending on either side of one, and both search modes.
+TEST(StringBuiltins, SubstituteManyMatches) {
+    auto times = [](const char* piece, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += piece;
+        return s;
+    };
+    const std::string ab = times("ab", 150);
+    run_cases({
+        {R::string_substitute, {arg(ab.c_str()), arg("b"), arg("xyz")}, times("axyz", 150), 0, "#150"},
+        {R::string_substitute, {arg(ab.c_str()), arg("B"), arg("")}, times("a", 150), 0, "#150"},
+        {R::string_substitute, {arg(ab.c_str()), arg("b"), arg("xyz"), arg(64)}, times("axyz", 64) + times("ab", 86), 0, "#64"},
+        {R::string_substitute, {arg(ab.c_str()), arg("b"), arg("xyz"), arg(65), arg(1)}, times("axyz", 65) + times("ab", 85), 0, "#65"},
+        {R::string_substitute, {arg(ab.c_str()), arg("b"), arg("xyz"), arg(-129)}, times("ab", 21) + times("axyz", 129), 0, "#129"},
+        {R::string_substitute, {arg(ab.c_str()), arg("ab"), arg("")}, "", 0, "#150"},
+        {R::string_substitute, {arg("aaaaa"), arg("aa"), arg("b"), arg(0), arg(1)}, "bba", 0, "#2"},
+        {R::string_substitute, {arg("abcab"), arg("abc"), arg("X"), arg(0), arg(1)}, "Xab", 0, "#1"},
+        {R::string_substitute, {arg("ab"), arg("abc"), arg("X"), arg(0), arg(1)}, "ab", 0, "#0"},
+        {R::string_substitute, {arg(u"a\u00E1A\u00C1"), arg(u"\u00E1"), arg("-")}, "a-A-", 0, "#2"},
+        {R::string_substitute, {arg(u"a\u00E1A\u00C1"), arg(u"\u00C1"), arg("-"), arg(0), arg(1)}, "a\u00E1A-", 0, "#1"},
+    });
+}
+
+// Case mapping after the first unit above 0x7F still maps the ASCII units.
+TEST(StringBuiltins, CaseOfMixedTexts) {
+    run_cases({
+        {R::string_to_upper, {arg(u"ab\u00E9cd")}, "AB\u00C9CD"},
+        {R::string_to_lower, {arg(u"\u00C9AB")}, "\u00E9ab"},
+    });
+}
+
 TEST(StringBuiltins, Split) {
     run_cases({
         {R::string_split_delimited, {arg("a,,b"), arg(",")}, "[#3|a||b]"},
