@@ -56,21 +56,18 @@ struct MemberSites : RunnerSlot {
 bool same_ole(const VARIANT& a, const VARIANT& b);
 
 bool same_text(BSTR a, BSTR b) {
-    const UINT n = SysStringByteLen(a);
-    return n == SysStringByteLen(b) && (n == 0 || std::memcmp(a, b, n) == 0);
+    const UINT n = SysStringLen(a);
+    return n == SysStringLen(b) && (n == 0 || std::memcmp(a, b, n * sizeof(OLECHAR)) == 0);
 }
 
 // Same shape, element type and elements.
 bool same_array(SAFEARRAY* a, SAFEARRAY* b) {
     if (!a || !b) return a == b;
-    const UINT dims = SafeArrayGetDim(a);
-    VARTYPE typeA = VT_EMPTY, typeB = VT_EMPTY;
-    SafeArrayGetVartype(a, &typeA);
-    SafeArrayGetVartype(b, &typeB);
-    if (dims != SafeArrayGetDim(b) || typeA != typeB || SafeArrayGetElemsize(a) != SafeArrayGetElemsize(b))
-        return false;
+    constexpr USHORT kTypes = FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH | FADF_VARIANT | FADF_RECORD | FADF_HAVEIID;
+    const USHORT type = a->fFeatures & kTypes;
+    if (a->cDims != b->cDims || type != (b->fFeatures & kTypes) || a->cbElements != b->cbElements) return false;
     size_t total = 1;
-    for (UINT d = 0; d < dims; ++d) {
+    for (USHORT d = 0; d < a->cDims; ++d) {
         const SAFEARRAYBOUND& x = a->rgsabound[d];
         const SAFEARRAYBOUND& y = b->rgsabound[d];
         if (x.cElements != y.cElements || x.lLbound != y.lLbound) return false;
@@ -84,14 +81,14 @@ bool same_array(SAFEARRAY* a, SAFEARRAY* b) {
         return false;
     }
     bool same = true;
-    if (typeA == VT_VARIANT)
+    if (type & FADF_VARIANT)
         for (size_t i = 0; same && i < total; ++i)
             same = same_ole(static_cast<VARIANT*>(dataA)[i], static_cast<VARIANT*>(dataB)[i]);
-    else if (typeA == VT_BSTR)
+    else if (type & FADF_BSTR)
         for (size_t i = 0; same && i < total; ++i)
             same = same_text(static_cast<BSTR*>(dataA)[i], static_cast<BSTR*>(dataB)[i]);
     else
-        same = std::memcmp(dataA, dataB, total * SafeArrayGetElemsize(a)) == 0;
+        same = std::memcmp(dataA, dataB, total * a->cbElements) == 0;
     SafeArrayUnaccessData(b);
     SafeArrayUnaccessData(a);
     return same;
