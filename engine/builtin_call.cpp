@@ -6,6 +6,7 @@
 #include "engine/calls.h"
 #include "engine/expression.h"
 #include "engine/script_runner.h"
+#include "engine/variables.h"
 
 namespace wisp {
 
@@ -32,8 +33,23 @@ int32_t matching_close(const TokenLine& line, int32_t open) {
     return -1;
 }
 
+namespace {
+
+// The variable of a plain variable argument at `index` (the argument `count`), when it is one.
+void record_variable(ScriptRunner& runner, const TokenLine& line, int32_t index, int32_t close, int32_t count,
+                     std::vector<Variant*>& variables) {
+    if (line[index].kind != TK_VARIABLE || (index + 1 != close && line[index + 1].kind != TK_COMMA)) return;
+    uint32_t flags = 0;
+    Variant* value = runner.variables->find(LOOKUP_AUTO, line[index], &flags);
+    if (!value || (flags & VAR_CONST)) return;
+    variables.resize(size_t(count));
+    variables.back() = value;
+}
+
+}  // namespace
+
 void evaluate_arguments(ScriptRunner& runner, const TokenLine& line, int32_t nameIndex, ArgumentList& args,
-                        int32_t& close) {
+                        int32_t& close, std::vector<Variant*>* variables) {
     const Token& name = line[nameIndex];
     int32_t index = nameIndex + 1;
     if (line[index].kind != TK_OPEN_PAREN) runner.fail(ERR_ARGUMENT_LIST, name.column);
@@ -42,7 +58,9 @@ void evaluate_arguments(ScriptRunner& runner, const TokenLine& line, int32_t nam
     ++index;
     if (index == close) return;
     for (;;) {
-        evaluate(runner, line, index, args.add(), close);
+        Variant& argument = args.add();
+        if (variables) record_variable(runner, line, index, close, args.size(), *variables);
+        evaluate(runner, line, index, argument, close);
         if (index == close) return;
         if (line[index].kind != TK_COMMA || index + 1 == close) runner.fail(ERR_ARGUMENT_LIST, line[index].column);
         ++index;

@@ -34,8 +34,10 @@ private:
 int32_t matching_close(const TokenLine& line, int32_t open);
 
 // Evaluates "(" arg, ... ")" after the name at `nameIndex` into `args` (errors 111);
-// `close` receives the index of the ")".
+// `close` receives the index of the ")". With `variables`, an argument that is a plain
+// non-constant variable also has the variable's value recorded there at its position (null
+// entries, or none past the last recorded one, for the other arguments).
 void evaluate_arguments(ScriptRunner& runner, const TokenLine& line, int32_t nameIndex, ArgumentList& args,
-                        int32_t& close);
+                        int32_t& close, std::vector<Variant*>* variables = nullptr);
 
 }  // namespace wisp

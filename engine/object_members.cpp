@@ -16,25 +16,27 @@ void expect_statement_end(ScriptRunner& runner, const TokenLine& line, int32_t i
 }
 
 void invoke_or_fail(ScriptRunner& runner, MemberAction action, const Variant& object, const Token& member,
-                    std::span<Variant> args, Variant& result) {
+                    std::span<Variant> args, std::span<Variant* const> variables, Variant& result) {
     if (!object.is(VariantKind::ComVariant)) runner.fail(ERR_NOT_AN_OBJECT, member.column);
     if (!g_ops.invoke) runner.fail(ERR_NOT_IN_THIS_BUILD, member.column);
-    if (!g_ops.invoke(runner, action, object, member, args, result)) runner.fail(ERR_MEMBER_FAILED, member.column);
+    if (!g_ops.invoke(runner, action, object, member, args, variables, result))
+        runner.fail(ERR_MEMBER_FAILED, member.column);
 }
 
 // The member at `index` with its arguments applied as a read or call; `index` moves past it.
 void apply_member(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& value) {
     const Token& member = line[index];
     ArgumentList args(runner);
+    std::vector<Variant*> variables;
     if (line[index + 1].kind == TK_OPEN_PAREN) {
         int32_t close = 0;
-        evaluate_arguments(runner, line, index, args, close);
+        evaluate_arguments(runner, line, index, args, close, &variables);
         index = close + 1;
     } else {
         ++index;
     }
     Variant object(std::move(value));
-    invoke_or_fail(runner, MemberAction::Get, object, member, args.span(), value);
+    invoke_or_fail(runner, MemberAction::Get, object, member, args.span(), variables, value);
 }
 
 }  // namespace
@@ -54,9 +56,10 @@ void member_statement(ScriptRunner& runner, const TokenLine& line, int32_t index
         const Token& member = line[index];
         int32_t after = index + 1;
         ArgumentList args(runner);
+        std::vector<Variant*> variables;
         if (line[after].kind == TK_OPEN_PAREN) {
             int32_t close = 0;
-            evaluate_arguments(runner, line, index, args, close);
+            evaluate_arguments(runner, line, index, args, close, &variables);
             after = close + 1;
         }
         if (line[after].kind == TK_EQUAL) {  // a property write, its value the last argument
@@ -66,11 +69,11 @@ void member_statement(ScriptRunner& runner, const TokenLine& line, int32_t index
             expect_statement_end(runner, line, at);
             Variant ignored;
             const MemberAction action = value.is(VariantKind::ComVariant) ? MemberAction::PutReference : MemberAction::Put;
-            invoke_or_fail(runner, action, object, member, args.span(), ignored);
+            invoke_or_fail(runner, action, object, member, args.span(), variables, ignored);
             return;
         }
         Variant target(std::move(object));
-        invoke_or_fail(runner, MemberAction::Get, target, member, args.span(), object);
+        invoke_or_fail(runner, MemberAction::Get, target, member, args.span(), variables, object);
         index = after;
     }
     expect_statement_end(runner, line, index);

@@ -15,9 +15,11 @@ enum class MemberAction { Get, Put, PutReference };
 
 struct ObjectOps {
     // A method call or property read (Get) or write of the member named by `member` (its
-    // address identifies the call site); false after a failure (error value set).
+    // address identifies the call site); false after a failure (error value set). `variables`
+    // holds, by argument position, the variables that plain variable arguments were read from
+    // (null or missing for the others): an argument the member changed is written back there.
     bool (*invoke)(ScriptRunner& runner, MemberAction action, const Variant& object, const Token& member,
-                   std::span<Variant> args, Variant& result);
+                   std::span<Variant> args, std::span<Variant* const> variables, Variant& result);
     // One step of a loop over a collection: 1 with `element` set, 0 at the end (the iterator
     // becomes Int32 0), -1 on failure. An empty `iterator` starts the loop.
     int32_t (*enumerate)(ScriptRunner& runner, const Variant& collection, Variant& iterator, Variant& element);

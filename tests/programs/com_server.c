@@ -335,11 +335,20 @@ static HRESULT WINAPI disp_Invoke(IDispatch *iface, DISPID id, REFIID riid, LCID
         V_VT(result) = VT_I4;
         V_I4(result) = a + b;
         return S_OK;
-    case ID_TWICE: { /* Twice(number, text): doubles both in place, returns the number of arguments */
+    case ID_TWICE: { /* Twice(number, text, array): doubles each in place, returns the number of arguments */
         UINT i;
         for (i = 0; i < params->cArgs; ++i) {
             VARIANT *arg = argument(params, i);
             if (V_VT(arg) == VT_I4) V_I4(arg) *= 2;
+            else if (V_VT(arg) == (VT_ARRAY | VT_VARIANT)) { /* its numbers, in the array itself */
+                VARIANT *items;
+                ULONG k, n = 1;
+                for (k = 0; k < SafeArrayGetDim(V_ARRAY(arg)); ++k) n *= V_ARRAY(arg)->rgsabound[k].cElements;
+                if (FAILED(SafeArrayAccessData(V_ARRAY(arg), (void **)&items))) continue;
+                for (k = 0; k < n; ++k)
+                    if (V_VT(&items[k]) == VT_I4) V_I4(&items[k]) *= 2;
+                SafeArrayUnaccessData(V_ARRAY(arg));
+            }
             else if (V_VT(arg) == VT_BSTR) {
                 UINT n = SysStringLen(V_BSTR(arg));
                 BSTR twice = SysAllocStringLen(NULL, 2 * n);

@@ -1,4 +1,5 @@
 // Member calls and collection loops on automation objects: the operations the engine uses.
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -52,6 +53,62 @@ struct MemberSites : RunnerSlot {
     void teardown(ScriptRunner&) override { sites.clear(); }
 };
 
+bool same_ole(const VARIANT& a, const VARIANT& b);
+
+bool same_text(BSTR a, BSTR b) {
+    const UINT n = SysStringLen(a);
+    return n == SysStringLen(b) && (n == 0 || std::memcmp(a, b, n * sizeof(OLECHAR)) == 0);
+}
+
+// Same shape, element type and elements.
+bool same_array(SAFEARRAY* a, SAFEARRAY* b) {
+    if (!a || !b) return a == b;
+    constexpr USHORT kTypes = FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH | FADF_VARIANT | FADF_RECORD | FADF_HAVEIID;
+    const USHORT type = a->fFeatures & kTypes;
+    if (a->cDims != b->cDims || type != (b->fFeatures & kTypes) || a->cbElements != b->cbElements) return false;
+    size_t total = 1;
+    for (USHORT d = 0; d < a->cDims; ++d) {
+        const SAFEARRAYBOUND& x = a->rgsabound[d];
+        const SAFEARRAYBOUND& y = b->rgsabound[d];
+        if (x.cElements != y.cElements || x.lLbound != y.lLbound) return false;
+        total *= x.cElements;
+    }
+    void* dataA = nullptr;
+    void* dataB = nullptr;
+    if (FAILED(SafeArrayAccessData(a, &dataA))) return false;
+    if (FAILED(SafeArrayAccessData(b, &dataB))) {
+        SafeArrayUnaccessData(a);
+        return false;
+    }
+    bool same = true;
+    if (type & FADF_VARIANT)
+        for (size_t i = 0; same && i < total; ++i)
+            same = same_ole(static_cast<VARIANT*>(dataA)[i], static_cast<VARIANT*>(dataB)[i]);
+    else if (type & FADF_BSTR)
+        for (size_t i = 0; same && i < total; ++i)
+            same = same_text(static_cast<BSTR*>(dataA)[i], static_cast<BSTR*>(dataB)[i]);
+    else
+        same = std::memcmp(dataA, dataB, total * a->cbElements) == 0;
+    SafeArrayUnaccessData(b);
+    SafeArrayUnaccessData(a);
+    return same;
+}
+
+// Whether a member left an argument as it was sent (`a` the copy kept of it).
+bool same_ole(const VARIANT& a, const VARIANT& b) {
+    if (a.vt != b.vt) return false;
+    if (a.vt == VT_BSTR) return same_text(a.bstrVal, b.bstrVal);
+    if (a.vt & VT_ARRAY && !(a.vt & VT_BYREF)) return same_array(a.parray, b.parray);
+    switch (a.vt) {
+    case VT_I4:
+    case VT_ERROR: return a.lVal == b.lVal;
+    case VT_BOOL: return a.boolVal == b.boolVal;
+    case VT_R8: return std::memcmp(&a.dblVal, &b.dblVal, sizeof a.dblVal) == 0;
+    case VT_DECIMAL: return std::memcmp(&a.decVal.wReserved + 1, &b.decVal.wReserved + 1, sizeof(DECIMAL) - 2) == 0;
+    default: return std::memcmp(&a.llVal, &b.llVal, sizeof a.llVal) == 0;
+    }
+}
+
 HRESULT resolve_member(ScriptRunner& runner, IDispatch* dispatch, const Variant& object, const Token& member,
                        DISPID& id) {
     if (member.text.empty()) {
@@ -75,7 +132,7 @@ HRESULT resolve_member(ScriptRunner& runner, IDispatch* dispatch, const Variant&
 }
 
 bool com_invoke(ScriptRunner& runner, MemberAction action, const Variant& object, const Token& member,
-                std::span<Variant> args, Variant& result) {
+                std::span<Variant> args, std::span<Variant* const> variables, Variant& result) {
     IDispatch* dispatch = dispatch_of(object);
     if (!dispatch) return failed(runner, unknown_of(object) ? 4 : 2);
     DISPID id = DISPID_VALUE;
@@ -85,6 +142,10 @@ bool com_invoke(ScriptRunner& runner, MemberAction action, const Variant& object
     VARIANT* values = ole.data();
     for (size_t i = 0; i < args.size(); ++i)
         if (!variant_to_ole(args[i], values[args.size() - 1 - i])) return failed(runner, 5);
+    // What the arguments read from variables were sent as, to see which ones the member changed.
+    OleArguments sent(variables.size());
+    for (size_t i = 0; i < variables.size(); ++i)
+        if (variables[i]) VariantCopy(&sent.data()[i], &values[args.size() - 1 - i]);
     DISPID putId = DISPID_PROPERTYPUT;
     DISPPARAMS params{values, nullptr, UINT(args.size()), 0};
     WORD flags = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
@@ -115,9 +176,11 @@ bool com_invoke(ScriptRunner& runner, MemberAction action, const Variant& object
     }
     ole_to_variant(out, result);
     VariantClear(&out);
-    // By-reference arguments take what the member left in them.
-    for (size_t i = 0; i < args.size(); ++i)
-        if (Variant* target = args[i].reference()) ole_to_variant(values[args.size() - 1 - i], *target);
+    // A variable takes what the member changed its argument to.
+    for (size_t i = 0; i < variables.size(); ++i) {
+        const VARIANT& left = values[args.size() - 1 - i];
+        if (variables[i] && !same_ole(sent.data()[i], left)) ole_to_variant(left, *variables[i]);
+    }
     return true;
 }
 
