@@ -18,6 +18,7 @@
 #include "engine/script_runner.h"
 #include "frontend/container.h"
 #include "temp_folder.h"
+#include "tests/unit/builtin_call.h"
 
 namespace wisp {
 namespace {
@@ -51,11 +52,7 @@ long memory_in_use() {
 #endif
 }
 
-Variant call(ScriptRunner& runner, BuiltinRole role, std::vector<Variant> args) {
-    Variant result = Variant::from_int32(1);
-    builtin_handler(builtin_index(role))(runner, args, result);
-    return result;
-}
+using testing_support::call;
 
 // One file open, read, close and one search open, step, close.
 void cycle(ScriptRunner& runner, const WString& file, const WString& pattern) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "builtins/api.h"
+#include "tests/unit/builtin_call.h"
 #include "tests/unit/script_run.h"
 #include "tests/unit/win32_counts.h"
 
@@ -61,14 +62,9 @@ TEST(GuiEvents, CallbackModeDeliversEveryEventInOrder) {
     EXPECT_EQ(output, "01\n3000 0\n");
 }
 
-Variant call(ScriptRunner& runner, BuiltinRole role, std::vector<Variant> args) {
-    Variant result = Variant::from_int32(1);
-    builtin_handler(builtin_index(role))(runner, args, result);
-    return result;
-}
-
-Variant text(const char16_t* s) { return Variant::from_text(s); }
-Variant number(int32_t n) { return Variant::from_int32(n); }
+using testing_support::call;
+using testing_support::number;
+using testing_support::text;
 
 TEST(GuiEvents, CloseCommandQueuesCloseAndKeepsTheWindow) {
     ScriptRunner runner;

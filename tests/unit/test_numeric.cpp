@@ -11,17 +11,14 @@
 #include "engine/macros.h"
 #include "engine/script_runner.h"
 #include "engine/variables.h"
+#include "tests/unit/builtin_call.h"
 
 namespace wisp {
 namespace {
 
 Variant int_arg(int32_t v) { return Variant::from_int32(v); }
 
-Variant call(ScriptRunner& runner, BuiltinRole role, std::vector<Variant> args) {
-    Variant result = Variant::from_int32(1);
-    builtin_handler(builtin_index(role))(runner, args, result);
-    return result;
-}
+using testing_support::call;
 
 TEST(RandomGenerator, MatchesTheReferenceSequence) {
     RandomGenerator g;
