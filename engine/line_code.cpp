@@ -131,8 +131,8 @@ void LineCode::compile(ScriptRunner& runner, Record& record, const TokenLine& li
         case IF_ACTION: {
             int32_t index = 1;
             if (!run_condition(runner, line, *record.program, index)) return;
-            const TokenLine& action = conditional_action(runner, number, record.at);
-            run_record(runner, actions_[size_t(number)], action, number, nextLine);
+            if (!record.action) record.action = &conditional_action(runner, number, record.at);
+            run_record(runner, actions_[size_t(number)], *record.action, number, nextLine);
             return;
         }
         case WHILE: while_statement(runner, line, nextLine, record.program); return;
@@ -147,7 +147,16 @@ void LineCode::compile(ScriptRunner& runner, Record& record, const TokenLine& li
             end_while(runner, nextLine, record.at, record.program);
             return;
         }
-        case NEXT: next_statement(runner, nextLine); return;
+        case NEXT: {
+            bool again;
+            if (runner.blocks.size() > runner.blockBase && step_int32_counter(runner.blocks.back(), again)) {
+                if (again) nextLine = runner.blocks.back().startLine + 1;
+                else runner.blocks.pop_back();
+                return;
+            }
+            next_statement(runner, nextLine);
+            return;
+        }
         case RETURN: return_statement(runner, line, record.program); return;
     }
 }

@@ -54,6 +54,7 @@ private:
         bool updates = false;    // ASSIGN: `$v = $v op y` (program_updates)
         int32_t at = 0;          // IF_ACTION: the THEN; END_WHILE: the WHILE line `program` belongs to
         const ExpressionProgram* program = nullptr;
+        const TokenLine* action = nullptr;  // IF_ACTION: the action as a line of its own, once made
         std::vector<const ExpressionProgram*> subscripts;  // ELEMENT_ASSIGN: one per "["
     };
     const ScriptImage* image_ = nullptr;  // its lines do not change while it runs
