@@ -108,8 +108,8 @@ void LineCode::compile(ScriptRunner& runner, Record& record, const TokenLine& li
     }
 }
 
-void LineCode::run_record(ScriptRunner& runner, Record& record, const TokenLine& line, int32_t number,
-                          int32_t& nextLine) {
+[[gnu::always_inline]] inline void LineCode::run_inline(ScriptRunner& runner, Record& record, const TokenLine& line,
+                                                        int32_t number, int32_t& nextLine) {
     switch (record.kind) {
         case NEW:
             compile(runner, record, line, &record != &records_[size_t(number)]);
@@ -131,8 +131,8 @@ void LineCode::run_record(ScriptRunner& runner, Record& record, const TokenLine&
         case IF_ACTION: {
             int32_t index = 1;
             if (!run_condition(runner, line, *record.program, index)) return;
-            const TokenLine& action = conditional_action(runner, number, record.at);
-            run_record(runner, actions_[size_t(number)], action, number, nextLine);
+            if (!record.action) record.action = &conditional_action(runner, number, record.at);
+            run_record(runner, actions_[size_t(number)], *record.action, number, nextLine);
             return;
         }
         case WHILE: while_statement(runner, line, nextLine, record.program); return;
@@ -147,10 +147,46 @@ void LineCode::run_record(ScriptRunner& runner, Record& record, const TokenLine&
             end_while(runner, nextLine, record.at, record.program);
             return;
         }
-        case NEXT: next_statement(runner, nextLine); return;
+        case NEXT: {
+            bool again;
+            if (runner.blocks.size() > runner.blockBase && step_int32_counter(runner.blocks.back(), again)) {
+                if (again) nextLine = runner.blocks.back().startLine + 1;
+                else runner.blocks.pop_back();
+                return;
+            }
+            next_statement(runner, nextLine);
+            return;
+        }
         case RETURN: return_statement(runner, line, record.program); return;
     }
 }
 
+void LineCode::run_record(ScriptRunner& runner, Record& record, const TokenLine& line, int32_t number,
+                          int32_t& nextLine) {
+    run_inline(runner, record, line, number, nextLine);
+}
+
+bool LineCode::run_lines(ScriptRunner& runner, int32_t& line) {
+    if (runner.image != image_) attach(runner);
+    const TokenLine* lines = image_->tokenLines.data();
+    Record* records = records_.data();
+    const int32_t last = image_->line_count();
+    for (;;) {
+        if (line < 1 || line > last || runner.statementBudget <= 1) {
+            runner.execute_line(line);  // the end of the image, of the statement budget, tracing
+        } else {  // execute_line's work for a line inside the image
+            runner.currentLine = line;
+            --runner.statementBudget;
+            int32_t next = line + 1;
+            try {
+                run_inline(runner, records[line], lines[line], line, next);
+            } catch (const ScriptAbort&) {
+            }
+            line = next;
+        }
+        if (runner.terminated || runner.leaveLoop) return true;
+        if (!runner.may_run_next_line()) return false;
+    }
+}
 
 }  // namespace wisp

@@ -29,6 +29,12 @@ public:
         run_record(runner, records_[size_t(number)], image.tokenLines[size_t(number)], number, nextLine);
     }
 
+    // Runs lines from `line`, whose turn the run loop has granted (may_run_next_line), for as
+    // long as the loop would grant the next one at once. True when it stopped for the loop's
+    // own checks (the run ends, the function returns); false when the next line must wait
+    // for the loop's full round.
+    bool run_lines(ScriptRunner& runner, int32_t& line);
+
 private:
     enum Kind : uint8_t {
         NEW = 0,     // not run yet
@@ -48,6 +54,7 @@ private:
         bool updates = false;    // ASSIGN: `$v = $v op y` (program_updates)
         int32_t at = 0;          // IF_ACTION: the THEN; END_WHILE: the WHILE line `program` belongs to
         const ExpressionProgram* program = nullptr;
+        const TokenLine* action = nullptr;  // IF_ACTION: the action as a line of its own, once made
         std::vector<const ExpressionProgram*> subscripts;  // ELEMENT_ASSIGN: one per "["
     };
     const ScriptImage* image_ = nullptr;  // its lines do not change while it runs
@@ -55,6 +62,8 @@ private:
     std::vector<Record> actions_;  // the one-line conditionals' actions, by line
 
     void run_record(ScriptRunner& runner, Record& record, const TokenLine& line, int32_t number, int32_t& nextLine);
+    inline void run_inline(ScriptRunner& runner, Record& record, const TokenLine& line, int32_t number,
+                           int32_t& nextLine);
     void compile(ScriptRunner& runner, Record& record, const TokenLine& line, bool action);
     static void compile_element(ScriptRunner& runner, Record& record, const TokenLine& line);
     void attach(ScriptRunner& runner);

@@ -207,16 +207,20 @@ inline void run_line(ScriptRunner& runner, int32_t& line) {
     runner.state = RS_TERMINATING;
 }
 
-// Executes logical line `line` and moves it to the next line to run.
-void execute_line(ScriptRunner& runner, int32_t& line) {
-    runner.currentLine = line;
-    if (line < 1 || line > runner.image->line_count()) {
-        runner.state = RS_TERMINATING;
+
+}  // namespace
+
+void ScriptRunner::execute_line(int32_t& line) {
+    currentLine = line;
+    if (line < 1 || line > image->line_count()) {
+        state = RS_TERMINATING;
         return;
     }
-    if (--runner.statementBudget == 0) return line_at_budget_end(runner, line);
-    run_line(runner, line);
+    if (--statementBudget == 0) return line_at_budget_end(*this, line);
+    run_line(*this, line);
 }
+
+namespace {
 
 // Serves the current wait: ends it (the loop level returns to ScriptRunner::wait) when its
 // test passes or its time runs out.
@@ -265,9 +269,13 @@ int ScriptRunner::run_loop(int32_t line) {
         // A running script with nothing else to serve runs its next line at once; the full
         // round below (which reads the clock and pumps when the tick moved) comes every
         // kPumpStride lines.
-        if (state == RS_RUNNING && !paused && nothingToServe && --pumpCountdown > 0) {
-            execute_line(*this, line);
-            continue;
+        if (may_run_next_line()) {
+            if (plainEvaluation || lineCodeOff) {
+                execute_line(line);
+                continue;
+            }
+            // Line code runs lines until one must wait for the round below.
+            if (lineCode->run_lines(*this, line)) continue;
         }
         pumpCountdown = kPumpStride;
         if (!pumpSuppressed && !(inDirectCallback && state == RS_RUNNING)) pump_messages(state != RS_RUNNING || paused);
@@ -291,7 +299,7 @@ int ScriptRunner::run_loop(int32_t line) {
         }
         if (serve_one_event(*this, eventSlots)) continue;
         if (state == RS_WAITING) wait_step(*this, waitEnd);
-        else execute_line(*this, line);
+        else execute_line(line);
     }
     leaveLoop = false;
     if (callDepth == 1) {

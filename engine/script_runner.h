@@ -145,6 +145,12 @@ public:
     // Runs a function body from firstBodyLine as a nested run; true when it returned a value.
     // With `handBackErrors` the caller's frame takes the error and extended values the body set.
     bool call_script_function(int32_t firstBodyLine, bool pushScope, Variant* result, bool handBackErrors = false);
+    // Executes logical line `line` (budget, trace, range) and moves it to the next line to run.
+    void execute_line(int32_t& line);
+    // The run loop's test between two lines: a running script with nothing else to serve runs
+    // its next line at once; every kPumpStride lines (and whenever something waits) the loop
+    // does its full round first.
+    bool may_run_next_line() { return state == RS_RUNNING && !paused && nothingToServe && --pumpCountdown > 0; }
     int pump_step();
     void run_exit_sequence();
     // Pumps messages when the tick count moved since the last pump (or always when `force`).

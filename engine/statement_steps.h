@@ -7,6 +7,7 @@
 
 #include "engine/expression_program.h"
 #include "engine/operators.h"
+#include "engine/script_runner.h"
 #include "frontend/token.h"
 #include "values/variant.h"
 
@@ -30,6 +31,21 @@ void if_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine
 void while_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine, const ExpressionProgram* program);
 void end_while(ScriptRunner& runner, int32_t& nextLine, int32_t headerLine, const ExpressionProgram* program);
 void next_statement(ScriptRunner& runner, int32_t& nextLine);
+
+// NEXT of a counted loop whose counter, step and limit are Int32 and whose sum does not
+// overflow: the Int32 case of adding the step and testing the limit. False (nothing done)
+// for other loops.
+inline bool step_int32_counter(ControlBlock& block, bool& again) {
+    Variant& variable = *block.loopVariable;
+    int32_t sum;
+    if (block.collection || !variable.is(VariantKind::Int32) || !block.step.is(VariantKind::Int32) ||
+        !block.limit.is(VariantKind::Int32) ||
+        __builtin_add_overflow(variable.int32_payload(), block.step.int32_payload(), &sum))
+        return false;
+    variable.set_int32(sum);
+    again = block.step.int32_payload() < 0 ? sum >= block.limit.int32_payload() : sum <= block.limit.int32_payload();
+    return true;
+}
 void return_statement(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram* program);
 
 // The action of the one-line conditional on logical line `lineNumber` (after its THEN at

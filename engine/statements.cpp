@@ -5,6 +5,7 @@
 // loop that opens again does not rescan.
 #include "errors/error_codes.h"
 #include "engine/statements.h"
+#include "engine/statement_steps.h"
 
 #include "engine/arrays.h"
 #include "engine/calls.h"
@@ -472,17 +473,9 @@ void next_statement(ScriptRunner& runner, int32_t& nextLine) {
             if (element) *block.loopVariable = *element;
             else block.loopVariable->set_text(WString());
         }
-    } else {
-        Variant& variable = *block.loopVariable;
-        int32_t sum;
-        if (variable.is(VariantKind::Int32) && block.step.is(VariantKind::Int32) && block.limit.is(VariantKind::Int32) &&
-            !__builtin_add_overflow(variable.int32_payload(), block.step.int32_payload(), &sum)) {
-            variable.set_int32(sum);  // the Int32 case of the two calls below
-            again = block.step.int32_payload() < 0 ? sum >= block.limit.int32_payload() : sum <= block.limit.int32_payload();
-        } else {
-            apply_operator_fast(OP_ADD, variable, block.step);
-            again = counted_loop_runs(variable, block.limit, block.step);
-        }
+    } else if (!step_int32_counter(block, again)) {
+        apply_operator_fast(OP_ADD, *block.loopVariable, block.step);
+        again = counted_loop_runs(*block.loopVariable, block.limit, block.step);
     }
     if (again) nextLine = block.startLine + 1;
     else runner.blocks.pop_back();
