@@ -102,6 +102,9 @@ void LineCode::compile(ScriptRunner& runner, Record& record, const TokenLine& li
             return;
         case KW_NEXT: record.kind = NEXT; return;
         case KW_END_WHILE: record.kind = END_WHILE; return;
+        case KW_ELSE:
+        case KW_ELSE_IF: record.kind = ELSE; return;
+        case KW_END_IF: record.kind = END_IF; return;
         default: break;
     }
     if (action) return;  // the other statements run as actions through the executor
@@ -171,6 +174,8 @@ bool LineCode::append_in_place(ScriptRunner& runner, const TokenLine& line, int3
             run_record(runner, actions_[size_t(number)], *record.action, number, nextLine);
             return;
         }
+        case ELSE: else_statement(runner, nextLine); return;
+        case END_IF: end_if(runner); return;
         case WHILE: while_statement(runner, line, nextLine, record.program); return;
         case END_WHILE: {
             // The condition is the WHILE line's, found from the block the line closes.

@@ -45,6 +45,8 @@ private:
         ELEMENT_ASSIGN,  // $v[...]... = expr, $v[...]... op= expr
         IF,          // a block conditional
         IF_ACTION,   // a one-line conditional: its action has a record of its own
+        ELSE,        // ELSE or ELSEIF, reached from the branch before it
+        END_IF,
         WHILE,
         END_WHILE,
         NEXT,
