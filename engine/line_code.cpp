@@ -6,6 +6,7 @@
 #include "engine/script_runner.h"
 #include "engine/statement_steps.h"
 #include "engine/statements.h"
+#include "engine/variables.h"
 #include "frontend/keywords.h"
 
 namespace wisp {
@@ -26,6 +27,17 @@ OperatorId assignment_sign(TokenKind kind) {
 
 bool ends_at(const TokenLine& line, const ExpressionProgram* program, TokenKind kind) {
     return program && line[program_end(*program)].kind == kind;
+}
+
+// The token appended by `$v = $v & x` or `$v &= x` (x a text literal or a plain variable), or 0.
+int32_t appended_operand(const TokenLine& line) {
+    int32_t at = 0;
+    if (line[1].kind == TK_AMPERSAND_ASSIGN) at = 2;
+    else if (line[1].kind == TK_EQUAL && line[2].kind == TK_VARIABLE && line[2].text == line[0].text &&
+             line[3].kind == TK_AMPERSAND)
+        at = 4;
+    TokenKind kind = line[at].kind;
+    return at && (kind == TK_STRING || kind == TK_VARIABLE) && line[at + 1].kind == TK_END ? at : 0;
 }
 
 }  // namespace
@@ -77,6 +89,8 @@ void LineCode::compile(ScriptRunner& runner, Record& record, const TokenLine& li
             record.op = uint8_t(op);
             record.program = program;
             record.updates = op == OP_END && program_updates(*program, line, 0);
+            record.at = appended_operand(line);
+            if (record.at) record.kind = APPEND;
         }
         return;
     }
@@ -88,6 +102,9 @@ void LineCode::compile(ScriptRunner& runner, Record& record, const TokenLine& li
             return;
         case KW_NEXT: record.kind = NEXT; return;
         case KW_END_WHILE: record.kind = END_WHILE; return;
+        case KW_ELSE:
+        case KW_ELSE_IF: record.kind = ELSE; return;
+        case KW_END_IF: record.kind = END_IF; return;
         default: break;
     }
     if (action) return;  // the other statements run as actions through the executor
@@ -108,6 +125,29 @@ void LineCode::compile(ScriptRunner& runner, Record& record, const TokenLine& li
     }
 }
 
+// The assignment of a record once its target is known.
+void LineCode::assign(ScriptRunner& runner, const Record& record, const TokenLine& line, Variant* target) {
+    // The variable read on the right is the target: a number is updated where it lies.
+    if (record.updates && target && update_known_in_place(runner, line, *record.program, *target)) return;
+    assign_value(runner, line, target, OperatorId(record.op), record.program, 2);
+}
+
+// An APPEND to a String target when reading the operand cannot fail, expand or change the
+// target: the text grows in place, as the concatenation and the store would leave it.
+bool LineCode::append_in_place(ScriptRunner& runner, const TokenLine& line, int32_t operand, Variant* target) {
+    if (!target || !target->is_string() || runner.options.expandEnvInStrings || runner.options.expandVarsInStrings)
+        return false;
+    const Token& token = line[operand];
+    if (token.kind == TK_STRING) {
+        target->mutable_text().append(token.text);
+        return true;
+    }
+    const Variant* value = runner.variables->find(LOOKUP_AUTO, token);
+    if (!value || value == target || !value->is_string()) return false;
+    target->mutable_text().append(value->text());
+    return true;
+}
+
 [[gnu::always_inline]] inline void LineCode::run_inline(ScriptRunner& runner, Record& record, const TokenLine& line,
                                                         int32_t number, int32_t& nextLine) {
     switch (record.kind) {
@@ -116,11 +156,10 @@ void LineCode::compile(ScriptRunner& runner, Record& record, const TokenLine& li
             run_record(runner, record, line, number, nextLine);
             return;
         case STATEMENT: execute_statement(runner, line, nextLine); return;
-        case ASSIGN: {
+        case ASSIGN: assign(runner, record, line, assignment_target(runner, line[0])); return;
+        case APPEND: {
             Variant* target = assignment_target(runner, line[0]);
-            // The variable read on the right is the target: a number is updated where it lies.
-            if (record.updates && target && update_known_in_place(runner, line, *record.program, *target)) return;
-            assign_value(runner, line, target, OperatorId(record.op), record.program, 2);
+            if (!append_in_place(runner, line, record.at, target)) assign(runner, record, line, target);
             return;
         }
         case ELEMENT_ASSIGN:
@@ -135,6 +174,8 @@ void LineCode::compile(ScriptRunner& runner, Record& record, const TokenLine& li
             run_record(runner, actions_[size_t(number)], *record.action, number, nextLine);
             return;
         }
+        case ELSE: else_statement(runner, nextLine); return;
+        case END_IF: end_if(runner); return;
         case WHILE: while_statement(runner, line, nextLine, record.program); return;
         case END_WHILE: {
             // The condition is the WHILE line's, found from the block the line closes.

@@ -13,6 +13,7 @@
 
 #include "frontend/script_image.h"
 #include "frontend/token.h"
+#include "values/variant.h"
 
 namespace wisp {
 
@@ -40,9 +41,12 @@ private:
         NEW = 0,     // not run yet
         STATEMENT,   // through the statement executor
         ASSIGN,      // $v = expr, $v op= expr
+        APPEND,      // $v = $v & x, $v &= x: x a text literal or a variable (ASSIGN when not a String)
         ELEMENT_ASSIGN,  // $v[...]... = expr, $v[...]... op= expr
         IF,          // a block conditional
         IF_ACTION,   // a one-line conditional: its action has a record of its own
+        ELSE,        // ELSE or ELSEIF, reached from the branch before it
+        END_IF,
         WHILE,
         END_WHILE,
         NEXT,
@@ -52,7 +56,8 @@ private:
         Kind kind = NEW;
         uint8_t op = 0;          // ASSIGN: the OperatorId
         bool updates = false;    // ASSIGN: `$v = $v op y` (program_updates)
-        int32_t at = 0;          // IF_ACTION: the THEN; END_WHILE: the WHILE line `program` belongs to
+        int32_t at = 0;          // IF_ACTION: the THEN; END_WHILE: the WHILE line `program` belongs to;
+                                 // APPEND: the appended token
         const ExpressionProgram* program = nullptr;
         const TokenLine* action = nullptr;  // IF_ACTION: the action as a line of its own, once made
         std::vector<const ExpressionProgram*> subscripts;  // ELEMENT_ASSIGN: one per "["
@@ -66,6 +71,8 @@ private:
                            int32_t& nextLine);
     void compile(ScriptRunner& runner, Record& record, const TokenLine& line, bool action);
     static void compile_element(ScriptRunner& runner, Record& record, const TokenLine& line);
+    static bool append_in_place(ScriptRunner& runner, const TokenLine& line, int32_t operand, Variant* target);
+    static void assign(ScriptRunner& runner, const Record& record, const TokenLine& line, Variant* target);
     void attach(ScriptRunner& runner);
 };
 

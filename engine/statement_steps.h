@@ -28,6 +28,9 @@ void element_assignment(ScriptRunner& runner, const TokenLine& line, Variant* ta
 // IF (one-line or block), WHILE, ENDWHILE, NEXT and RETURN. `program` is the program of the
 // condition or value at token 1; ENDWHILE's is that of the WHILE line `headerLine`.
 void if_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine, const ExpressionProgram* program);
+// ELSE or ELSEIF reached from the branch before it (the block is left), and ENDIF.
+void else_statement(ScriptRunner& runner, int32_t& nextLine);
+void end_if(ScriptRunner& runner);
 void while_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine, const ExpressionProgram* program);
 void end_while(ScriptRunner& runner, int32_t& nextLine, int32_t headerLine, const ExpressionProgram* program);
 void next_statement(ScriptRunner& runner, int32_t& nextLine);

@@ -310,6 +310,17 @@ void if_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine
     nextLine = chosen ? chosen : shape.endLine;
 }
 
+void else_statement(ScriptRunner& runner, int32_t& nextLine) {
+    ControlBlock& block = top_block(runner, ERR_ELSE_OUTSIDE_IF);
+    nextLine = block.endLine + 1;
+    runner.blocks.pop_back();
+}
+
+void end_if(ScriptRunner& runner) {
+    top_block(runner, ERR_ENDIF_UNMATCHED);
+    runner.blocks.pop_back();
+}
+
 // ---- loops ----
 
 void while_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine, const ExpressionProgram* program) {
@@ -672,16 +683,8 @@ void keyword_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nex
     switch (line[0].i32) {
         case KW_IF: if_statement(runner, line, nextLine, nullptr); break;
         case KW_ELSE:
-        case KW_ELSE_IF: {
-            ControlBlock& block = top_block(runner, ERR_ELSE_OUTSIDE_IF);
-            nextLine = block.endLine + 1;
-            runner.blocks.pop_back();
-            break;
-        }
-        case KW_END_IF:
-            top_block(runner, ERR_ENDIF_UNMATCHED);
-            runner.blocks.pop_back();
-            break;
+        case KW_ELSE_IF: else_statement(runner, nextLine); break;
+        case KW_END_IF: end_if(runner); break;
         case KW_END_SELECT:
         case KW_END_SWITCH:
             top_block(runner, ERR_ENDSELECT_UNMATCHED);
