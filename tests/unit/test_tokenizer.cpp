@@ -270,9 +270,11 @@ TEST(Tokenizer, ParenthesesAreLinkedToTheirMatch) {
         for (int32_t from = 0; from < line.size(); ++from) {
             TokenLine copy;
             copy.tokens.assign(line.tokens.begin() + from, line.tokens.end());
-            for (int32_t i = 0; i < copy.size(); ++i)
-                if (copy[i].kind == TK_OPEN_PAREN)
+            for (int32_t i = 0; i < copy.size(); ++i) {
+                if (copy[i].kind == TK_OPEN_PAREN) {
                     EXPECT_EQ(matching_close(copy, i), scanned(copy, i)) << to_utf8(WString(text)) << " from " << from;
+                }
+            }
         }
     }
 }
