@@ -189,6 +189,20 @@ bool textfile_open(TextFile& file, uint32_t flags, const WString& path) {
 
 namespace {
 
+// True when the eight bytes at p are ASCII.
+bool ascii_bytes(const uint8_t* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return (w & 0x8080808080808080ull) == 0;
+}
+
+// True when the four units at s are ASCII.
+bool ascii_units(const char16_t* s) {
+    uint64_t w;
+    std::memcpy(&w, s, 8);
+    return (w & 0xFF80FF80FF80FF80ull) == 0;
+}
+
 // Decodes well-formed UTF-8 (every decoder agrees there); false at the first ill-formed
 // sequence, which is left to the system's converter.
 bool decode_valid_utf8(const uint8_t* p, uint32_t n, WString& out) {
@@ -197,10 +211,13 @@ bool decode_valid_utf8(const uint8_t* p, uint32_t n, WString& out) {
     char16_t* start = d;
     const uint8_t* end = p + n;
     while (p < end) {
+        for (; end - p >= 8 && ascii_bytes(p); p += 8, d += 8)
+            for (int k = 0; k < 8; ++k) d[k] = char16_t(p[k]);
+        if (p == end) break;
         uint32_t c = *p;
         if (c < 0x80) {
-            do *d++ = char16_t(*p++);
-            while (p < end && *p < 0x80);
+            *d++ = char16_t(c);
+            ++p;
             continue;
         }
         int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
@@ -234,6 +251,9 @@ bool encode_valid_utf8(const char16_t* s, int32_t n, ByteString& out) {
     auto* d = reinterpret_cast<uint8_t*>(out.mutable_data());
     uint8_t* start = d;
     for (int32_t i = 0; i < n; ++i) {
+        for (; n - i >= 4 && ascii_units(s + i); i += 4, d += 4)
+            for (int k = 0; k < 4; ++k) d[k] = uint8_t(s[i + k]);
+        if (i == n) break;
         uint32_t c = s[i];
         if (c < 0x80) {
             *d++ = uint8_t(c);
