@@ -18,7 +18,13 @@ namespace {
 
 bool is_keyword(const Token& t, int32_t keyword) { return t.kind == TK_KEYWORD && t.i32 == keyword; }
 
-Variant empty_text() { return Variant::from_text(WString()); }
+// A new variable holding "" (made as a plain value first: no text is copied).
+template <class Name>
+Variant* create_empty(Variables& vars, LookupMode scope, uint32_t flags, const Name& name) {
+    Variant* v = vars.set(scope, flags, Variant(), name);
+    v->set_text(WString());
+    return v;
+}
 
 // Index of the next "," outside brackets and parentheses, or of the end of the line.
 int32_t item_end(const TokenLine& line, int32_t index) {
@@ -82,7 +88,7 @@ void plain_declaration(ScriptRunner& runner, const TokenLine& line, int32_t inde
             if (flags & VAR_STATIC) runner.fail(ERR_NAME_IS_STATIC, name.column);
         } else {
             if (resize) runner.fail(ERR_UNDECLARED_VARIABLE, name.column);
-            v = vars.set(scope, 0, empty_text(), name);
+            v = create_empty(vars, scope, 0, name);
         }
         if (keyword == KW_LOCAL && existing && (flags & VAR_PARAM)) runner.fail(ERR_PARAMETER_REDECLARED, name.column);
         if (keyword == KW_GLOBAL && vars.in_function()) {
@@ -121,7 +127,7 @@ void constant_declaration(ScriptRunner& runner, const TokenLine& line, int32_t i
         uint32_t flags = 0;
         if (vars.find(scope, name, &flags))
             runner.fail((flags & VAR_CONST) ? ERR_CONSTANT_REDECLARED : ERR_REDECLARED_AS_CONSTANT, name.column);
-        Variant* v = vars.set(scope, VAR_CONST, empty_text(), name);
+        Variant* v = create_empty(vars, scope, VAR_CONST, name);
         ++index;
         if (line[index].kind == TK_OPEN_BRACKET) {
             DimensionList dims;
@@ -152,7 +158,7 @@ void static_declaration(ScriptRunner& runner, const TokenLine& line, int32_t ind
         key.append(name.text);
         Variant* storage = vars.find(LOOKUP_STATIC, key);
         bool first = storage == nullptr;
-        if (first) storage = vars.set(LOOKUP_STATIC, 0, empty_text(), key);
+        if (first) storage = create_empty(vars, LOOKUP_STATIC, 0, key);
         vars.bind_alias(name.text, storage, VAR_STATIC, vars.in_function() ? LOOKUP_LOCAL : LOOKUP_GLOBAL);
         ++index;
         if (line[index].kind == TK_OPEN_BRACKET) {

@@ -1,6 +1,7 @@
 // Line code: the records of the image's lines, made on a line's first run, and how each one runs.
 #include "engine/line_code.h"
 
+#include "engine/declarations.h"
 #include "engine/expression_program.h"
 #include "values/array_block.h"
 #include "engine/script_runner.h"
@@ -102,6 +103,13 @@ void LineCode::compile(ScriptRunner& runner, Record& record, const TokenLine& li
             return;
         case KW_NEXT: record.kind = NEXT; return;
         case KW_END_WHILE: record.kind = END_WHILE; return;
+        case KW_DECLARE:
+        case KW_REDECLARE:
+        case KW_LOCAL:
+        case KW_GLOBAL:
+        case KW_CONST:
+        case KW_STATIC:
+        case KW_ENUM: record.kind = DECLARE; return;
         case KW_ELSE:
         case KW_ELSE_IF: record.kind = ELSE; return;
         case KW_END_IF: record.kind = END_IF; return;
@@ -199,6 +207,7 @@ bool LineCode::append_in_place(ScriptRunner& runner, const TokenLine& line, int3
             return;
         }
         case RETURN: return_statement(runner, line, record.program); return;
+        case DECLARE: execute_declaration(runner, line, 0); return;
     }
 }
 

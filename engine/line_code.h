@@ -51,6 +51,7 @@ private:
         END_WHILE,
         NEXT,
         RETURN,
+        DECLARE,     // LOCAL, GLOBAL, DIM, REDIM, CONST, STATIC, ENUM
     };
     struct Record {
         Kind kind = NEW;
