@@ -62,7 +62,7 @@ constexpr ShapeRule kShapeRules[] = {
 
 // Blocks of the same kind nested inside are matched on the way (a stack of their opening lines)
 // and keep their shapes too, so deep nesting is scanned once, not once per level.
-const BlockShape& block_shape(ScriptRunner& runner, int32_t start, ShapeKind kind) {
+[[gnu::noinline]] const BlockShape& scan_block_shape(ScriptRunner& runner, int32_t start, ShapeKind kind) {
     std::vector<BlockShape>& shapes = runner.blockShapes;
     if (shapes.size() <= size_t(start)) shapes.resize(size_t(runner.image->line_count()) + 2);
     BlockShape& shape = shapes[size_t(start)];
@@ -88,6 +88,13 @@ const BlockShape& block_shape(ScriptRunner& runner, int32_t start, ShapeKind kin
     }
     for (int32_t line : open) shapes[size_t(line)].branchLines.clear();
     runner.fail(rule.notClosedError, -1);
+}
+
+// The shape of the block opened at line `start`, scanned on its first use.
+inline const BlockShape& block_shape(ScriptRunner& runner, int32_t start, ShapeKind kind) {
+    const std::vector<BlockShape>& shapes = runner.blockShapes;
+    if (size_t(start) < shapes.size() && shapes[size_t(start)].endLine != 0) return shapes[size_t(start)];
+    return scan_block_shape(runner, start, kind);
 }
 
 ControlBlock& push_block(ScriptRunner& runner, BlockKind kind, int32_t start, int32_t end) {
