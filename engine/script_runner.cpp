@@ -19,7 +19,7 @@ namespace wisp {
 namespace {
 constexpr uint32_t kWaitSliceMs = 10;
 constexpr uint32_t kErrorExitBase = 0x7FFFF000;
-constexpr int32_t kPumpStride = 16;
+constexpr int32_t kPumpStride = 64;
 }  // namespace
 
 ScriptRunner::ScriptRunner()
