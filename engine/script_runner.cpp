@@ -284,7 +284,11 @@ int ScriptRunner::run_loop(int32_t line) {
             frame().returnValue.set_int32(0);
             break;
         }
-        if (serve_one_event(*this, earlyEventSlots)) continue;
+        // A served event may have left others queued behind it: the next round polls again.
+        if (serve_one_event(*this, earlyEventSlots)) {
+            wake_events();
+            continue;
+        }
         if (paused && !pumpSuppressed) {
             platform::sleep_ms(kWaitSliceMs);
             continue;
@@ -297,7 +301,14 @@ int ScriptRunner::run_loop(int32_t line) {
             timersFired = true;
             continue;
         }
-        if (serve_one_event(*this, eventSlots)) continue;
+        if (serve_one_event(*this, eventSlots)) {
+            wake_events();
+            continue;
+        }
+        if (eventsPending) {  // every slot was polled and had nothing to serve
+            eventsPending = false;
+            note_serving();
+        }
         if (state == RS_WAITING) wait_step(*this, waitEnd);
         else execute_line(line);
     }

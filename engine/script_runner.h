@@ -178,15 +178,27 @@ public:
         }
         return static_cast<T&>(*slotIndex[id]);
     }
-    // Has the run loop call `slot.event_step` every round: before the pause check (hotkeys,
-    // which also end a pause) or after the timers (the other events).
+    // Has the run loop call `slot.event_step` on its full rounds: before the pause check
+    // (hotkeys, which also end a pause) or after the timers (the other events). A slot that
+    // calls `wake_events` whenever it may have something new to serve (it queued an event, or
+    // what held its events back let go) is polled on the round before the next line and then
+    // every kPumpStride lines; one that cannot (its events come from other threads) makes every
+    // line wait for a full round.
     enum class EventPhase { BeforePause, AfterTimers };
-    void serve_events(RunnerSlot& slot, EventPhase phase = EventPhase::AfterTimers) {
+    enum class EventWake { OnSignal, EveryLine };
+    void serve_events(RunnerSlot& slot, EventPhase phase = EventPhase::AfterTimers,
+                      EventWake wake = EventWake::EveryLine) {
         (phase == EventPhase::BeforePause ? earlyEventSlots : eventSlots).push_back(&slot);
-        note_serving();
+        if (wake == EventWake::EveryLine) ++everyLineSlots;
+        wake_events();
     }
-    // Call after `timers` or the event slots changed.
-    void note_serving() { nothingToServe = timers.empty() && eventSlots.empty() && earlyEventSlots.empty(); }
+    // The next line waits for a full round, which polls the event slots.
+    void wake_events() {
+        eventsPending = true;
+        nothingToServe = false;
+    }
+    // Call after `timers` changed.
+    void note_serving() { nothingToServe = timers.empty() && everyLineSlots == 0 && !eventsPending; }
     // Call frames stay made once used, so a call allocates nothing once warmed up.
     CallFrame& push_frame() {
         if (++frameDepth == frames.size()) frames.push_back(std::make_unique<CallFrame>());
@@ -230,7 +242,9 @@ public:
     std::vector<WString> exitHandlers;
     std::vector<ControlBlock> blocks;
     std::deque<ScriptTimer> timers;
-    bool nothingToServe = true;  // no timers and no event-serving slots (note_serving)
+    bool nothingToServe = true;  // no timers, nothing woken, no slot polled every line (note_serving)
+    bool eventsPending = false;  // woken: the next full round polls the event slots
+    int32_t everyLineSlots = 0;  // event slots served with EventWake::EveryLine
     bool timerScanActive = false;
     Variant withObject;
     std::unique_ptr<Variables> variables;

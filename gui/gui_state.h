@@ -200,6 +200,11 @@ struct GuiState : RunnerSlot {
     void set_background(ControlRecord& c, int32_t colour);
 
     // ---- events ----
+    // Queues an event for the script (the run loop serves it before the next line).
+    void queue_event(GuiEvent event) {
+        queue.push(std::move(event));
+        runner->wake_events();
+    }
     void queue_window_event(WindowRecord& window, int32_t code);
     bool queue_control_event(int32_t id, int32_t notification);
     void flush_pending_edit(WindowRecord& window);

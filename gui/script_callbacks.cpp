@@ -77,6 +77,7 @@ bool answer_by_callback(GuiState& gui, HWND hwnd, UINT message, WPARAM wParam, L
     Variant value;
     bool returned = call_synchronously(*gui.runner, name, std::span(values, size_t(target->maxParams)), value);
     gui.messageInCallback = outer;
+    gui.runner->wake_events();  // events held back meanwhile
     if (!gui.window_of(hwnd)) {
         answer = 0;
         return true;
@@ -93,6 +94,7 @@ void sort_by_function(GuiState& gui, ControlRecord& view, int32_t viewId) {
     gui.sortControl = viewId;
     SendMessageW(hwnd, LVM_SORTITEMS, WPARAM(&context), LPARAM(compare_items));
     gui.sortControl = 0;
+    gui.runner->wake_events();  // events held back meanwhile
 }
 
 bool in_running_sort(const GuiState& gui, const ControlRecord* c, int32_t window) {

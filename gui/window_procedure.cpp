@@ -268,14 +268,14 @@ void GuiState::queue_window_event(WindowRecord& w, int32_t code) {
     event.window = w.hwnd;
     event.x = w.mouseX;
     event.y = w.mouseY;
-    queue.push(std::move(event));
+    queue_event(std::move(event));
 }
 
 void GuiState::flush_pending_edit(WindowRecord& w) {
     int32_t id = w.pendingEdit;
     if (id <= 0) return;
     w.pendingEdit = 0;
-    if (ControlRecord* c = control(id)) queue.push(control_event(id, *c, w));
+    if (ControlRecord* c = control(id)) queue_event(control_event(id, *c, w));
 }
 
 bool GuiState::queue_control_event(int32_t id, int32_t notification) {
@@ -292,7 +292,7 @@ bool GuiState::queue_control_event(int32_t id, int32_t notification) {
     if (c->tooltip) SendMessageW(c->tooltip, TTM_POP, 0, 0);
     if (!raised) return false;
     if (w.pendingEdit > 0 && w.pendingEdit != id) flush_pending_edit(w);
-    queue.push(control_event(id, *c, w));
+    queue_event(control_event(id, *c, w));
     return true;
 }
 

@@ -10,6 +10,7 @@ namespace {
 int32_t option_set(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
     if (!option_access(option_table(), runner.options, args[0], args.size() > 1 ? &args[1] : nullptr, result))
         set_call_error(runner, 1);
+    runner.wake_events();  // event slots that follow an option (the tray icon, event modes) see it at once
     return kBuiltinDone;
 }
 

@@ -62,7 +62,10 @@ struct HotkeyTable : RunnerSlot {
 };
 
 bool on_main_window_message(uint32_t message, uintptr_t wParam, intptr_t, intptr_t&) {
-    if (message == WM_HOTKEY && liveTable && !liveTable->runner->paused) liveTable->queue.push_back(int32_t(wParam));
+    if (message == WM_HOTKEY && liveTable && !liveTable->runner->paused) {
+        liveTable->queue.push_back(int32_t(wParam));
+        liveTable->runner->wake_events();
+    }
     return false;  // default processing goes on
 }
 
@@ -72,7 +75,7 @@ HotkeyTable& hotkey_table(ScriptRunner& runner) {
         table.runner = &runner;
         liveTable = &table;
         runner.host->messageHandlers.push_back(on_main_window_message);
-        runner.serve_events(table, ScriptRunner::EventPhase::BeforePause);
+        runner.serve_events(table, ScriptRunner::EventPhase::BeforePause, ScriptRunner::EventWake::OnSignal);
     }
     return table;
 }

@@ -89,7 +89,7 @@ void tick_radio_run(TrayState& tray, HMENU menu, int32_t id) {
     CheckMenuRadioItem(menu, UINT(first), UINT(last), UINT(at), MF_BYPOSITION);
 }
 
-void queue_item(TrayState& tray, int32_t id) { tray.queue.push(id, tray.items[size_t(id)].function); }
+void queue_item(TrayState& tray, int32_t id) { tray.queue_event(id, tray.items[size_t(id)].function); }
 
 struct MouseAction {
     UINT message;

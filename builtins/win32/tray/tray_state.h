@@ -86,7 +86,12 @@ struct TrayState : RunnerSlot {
     RunOptions& options() { return runner->options; }
     bool event_step(ScriptRunner& r) override;
     void teardown(ScriptRunner& r) override;
-    void queue_code(int32_t code) { queue.push(code, eventFunctions[size_t(code + 14)]); }
+    // Queues an event (a code, or an item identifier) with the function it calls.
+    void queue_event(int32_t code, const WString& function) {
+        queue.push(code, function);
+        runner->wake_events();
+    }
+    void queue_code(int32_t code) { queue_event(code, eventFunctions[size_t(code + 14)]); }
     bool valid_user_item(int32_t id) const {
         return id >= kFirstUserItem && id <= highestItem && items[size_t(id)].kind != ITEM_FREE;
     }
