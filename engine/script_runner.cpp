@@ -374,7 +374,6 @@ void ScriptRunner::teardown() {
     tornDown = true;
     for (auto it = slots.rbegin(); it != slots.rend(); ++it) (*it)->teardown(*this);
     timers.clear();
-    note_serving();
     blocks.clear();
     withObject.reset();
 }

@@ -197,8 +197,7 @@ public:
         eventsPending = true;
         nothingToServe = false;
     }
-    // Call after `timers` changed.
-    void note_serving() { nothingToServe = timers.empty() && everyLineSlots == 0 && !eventsPending; }
+    void note_serving() { nothingToServe = everyLineSlots == 0 && !eventsPending; }
     // Call frames stay made once used, so a call allocates nothing once warmed up.
     CallFrame& push_frame() {
         if (++frameDepth == frames.size()) frames.push_back(std::make_unique<CallFrame>());
@@ -242,7 +241,7 @@ public:
     std::vector<WString> exitHandlers;
     std::vector<ControlBlock> blocks;
     std::deque<ScriptTimer> timers;
-    bool nothingToServe = true;  // no timers, nothing woken, no slot polled every line (note_serving)
+    bool nothingToServe = true;  // nothing woken, no slot polled every line (note_serving)
     bool eventsPending = false;  // woken: the next full round polls the event slots
     int32_t everyLineSlots = 0;  // event slots served with EventWake::EveryLine
     bool timerScanActive = false;

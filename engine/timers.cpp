@@ -25,7 +25,6 @@ bool ScriptRunner::timer_register(const WString& upperName, int32_t interval) {
     timer.functionName = upperName;
     timer.lastFired = now;
     timer.interval = ms;
-    note_serving();
     return true;
 }
 
@@ -62,7 +61,6 @@ bool ScriptRunner::scan_timers() {
     }
     for (size_t i = timers.size(); i-- > 0;)
         if (timers[i].removed) timers.erase(timers.begin() + ptrdiff_t(i));
-    note_serving();
     timerScanActive = false;
     return fired;
 }
