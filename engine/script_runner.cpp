@@ -108,49 +108,41 @@ void precise_delay(int32_t ms) {
 
 // ---- nested runs ----
 
-namespace {
-
-// The wait of a run; a call saves it and starts the callee with none.
-struct SavedWait {
-    const WaitRecord* record;
-    uint32_t start;
-};
-
-}  // namespace
-
 bool ScriptRunner::call_script_function(int32_t firstBodyLine, bool pushScope, Variant* result, bool handBackErrors) {
+    // What the body changes and the caller finds again. A wait in the body restores the wait
+    // record and its start itself, so only the record (the callee starts with none) is saved.
     int32_t savedLine = currentLine;
     RunState savedState = state;
-    SavedWait savedWait{currentWait, waitStart};
-    size_t blockDepth = blocks.size(), savedBase = blockBase;
+    const WaitRecord* savedWait = currentWait;
+    size_t savedBase = blockBase;
+    blockBase = blocks.size();
 
+    CallFrame& caller = *topFrame;
     CallFrame& callee = push_frame();
-    blockBase = blockDepth;
     if (pushScope) variables->push_local_scope(firstBodyLine - 1);
     currentWait = nullptr;
     state = RS_RUNNING;
     run_loop(firstBodyLine);
     bool returned = callee.returned;
     if (result) {
-        if (returned) *result = std::move(callee.returnValue);
-        else result->set_int32(0);
+        if (!returned) result->set_int32(0);
+        else if (callee.returnValue.is_number()) result->assign(callee.returnValue);
+        else *result = std::move(callee.returnValue);
     }
 
     if (handBackErrors) {
-        CallFrame& caller = caller_frame();
         caller.errorValue = callee.errorSet ? callee.errorValue : 0;
         caller.errorSet = false;
         if (callee.extendedSet) caller.extendedValue = callee.extendedValue;
-        else caller.extendedValue.set_int32(0);
+        else caller.extendedValue.reset();
         caller.extendedSet = false;
     }
     currentLine = savedLine;
     if (state != RS_TERMINATING) state = savedState;
-    currentWait = savedWait.record;
-    waitStart = savedWait.start;
+    currentWait = savedWait;
     pop_frame();
     if (pushScope) variables->pop_local_scope();
-    unwind_blocks(blockDepth);
+    unwind_blocks(blockBase);
     blockBase = savedBase;
     return returned;
 }

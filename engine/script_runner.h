@@ -90,13 +90,16 @@ struct BlockShape {
     std::vector<int32_t> branchLines;
 };
 
-// What calls of a function read from its header, found on the first call: the parameters'
-// variable tokens and their defaults as lines of their own (sign, literal, end).
+// What calls of a function read from its header, found on the first call: per parameter its
+// variable symbol, its flags and its default as a line of its own (sign, literal, end).
 struct CallShape {
+    struct Parameter {
+        int32_t symbol = -1;
+        uint32_t flags = 0;
+        TokenLine fallback;  // empty: no default
+    };
     bool ready = false;
-    std::vector<const Token*> names;
-    std::vector<int32_t> symbols;  // the names' variable symbols
-    std::vector<TokenLine> defaults;
+    std::vector<Parameter> params;
 };
 
 // A blocking built-in's wait, served by the run loop every pass (after the pump, timers and
