@@ -106,47 +106,6 @@ void precise_delay(int32_t ms) {
     while (platform::query_performance_counter(now) && (now - start) * 1000 / frequency < ms) platform::yield_processor();
 }
 
-// ---- nested runs ----
-
-bool ScriptRunner::call_script_function(int32_t firstBodyLine, bool pushScope, Variant* result, bool handBackErrors) {
-    // What the body changes and the caller finds again. A wait in the body restores the wait
-    // record and its start itself, so only the record (the callee starts with none) is saved.
-    int32_t savedLine = currentLine;
-    RunState savedState = state;
-    const WaitRecord* savedWait = currentWait;
-    size_t savedBase = blockBase;
-    blockBase = blocks.size();
-
-    CallFrame& caller = *topFrame;
-    CallFrame& callee = push_frame();
-    if (pushScope) variables->push_local_scope(firstBodyLine - 1);
-    currentWait = nullptr;
-    state = RS_RUNNING;
-    run_loop(firstBodyLine);
-    bool returned = callee.returned;
-    if (result) {
-        if (!returned) result->set_int32(0);
-        else if (callee.returnValue.is_number()) result->assign(callee.returnValue);
-        else *result = std::move(callee.returnValue);
-    }
-
-    if (handBackErrors) {
-        caller.errorValue = callee.errorSet ? callee.errorValue : 0;
-        caller.errorSet = false;
-        if (callee.extendedSet) caller.extendedValue = callee.extendedValue;
-        else caller.extendedValue.reset();
-        caller.extendedSet = false;
-    }
-    currentLine = savedLine;
-    if (state != RS_TERMINATING) state = savedState;
-    currentWait = savedWait;
-    pop_frame();
-    if (pushScope) variables->pop_local_scope();
-    unwind_blocks(blockBase);
-    blockBase = savedBase;
-    return returned;
-}
-
 // ---- the run loop ----
 
 namespace {

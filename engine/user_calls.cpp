@@ -104,6 +104,47 @@ void reference_argument(ScriptRunner& runner, const TokenLine& line, int32_t& in
     argument.set_reference(target);
 }
 
+// A function body as a nested run (ScriptRunner::call_script_function), inline in every call.
+[[gnu::always_inline]] inline bool nested_run(ScriptRunner& runner, int32_t firstBodyLine, bool pushScope,
+                                              Variant* result, bool handBackErrors) {
+    // What the body changes and the caller finds again. A wait in the body restores the wait
+    // record and its start itself, so only the record (the callee starts with none) is saved.
+    int32_t savedLine = runner.currentLine;
+    RunState savedState = runner.state;
+    const WaitRecord* savedWait = runner.currentWait;
+    size_t savedBase = runner.blockBase;
+    runner.blockBase = runner.blocks.size();
+
+    CallFrame& caller = runner.frame();
+    CallFrame& callee = runner.push_frame();
+    if (pushScope) runner.variables->push_local_scope(firstBodyLine - 1);
+    runner.currentWait = nullptr;
+    runner.state = RS_RUNNING;
+    runner.run_loop(firstBodyLine);
+    bool returned = callee.returned;
+    if (result) {
+        if (!returned) result->set_int32(0);
+        else if (callee.returnValue.is_number()) result->assign(callee.returnValue);
+        else *result = std::move(callee.returnValue);
+    }
+
+    if (handBackErrors) {
+        caller.errorValue = callee.errorSet ? callee.errorValue : 0;
+        caller.errorSet = false;
+        if (callee.extendedSet) caller.extendedValue = callee.extendedValue;
+        else caller.extendedValue.reset();
+        caller.extendedSet = false;
+    }
+    runner.currentLine = savedLine;
+    if (runner.state != RS_TERMINATING) runner.state = savedState;
+    runner.currentWait = savedWait;
+    runner.pop_frame();
+    if (pushScope) runner.variables->pop_local_scope();
+    runner.unwind_blocks(runner.blockBase);
+    runner.blockBase = savedBase;
+    return returned;
+}
+
 UnknownFunctionHandler g_unknownFunctions = nullptr;
 
 // A name that is no script function: its arguments are evaluated, then the plug-ins are asked.
@@ -180,9 +221,13 @@ bool invoke_function(ScriptRunner& runner, const UserFunction& function, std::sp
 
     int32_t savedArgCount = runner.argCount;
     runner.argCount = int32_t(count);
-    bool returned = runner.call_script_function(function.headerLine + 1, false, &result, true);
+    bool returned = nested_run(runner, function.headerLine + 1, false, &result, true);
     runner.argCount = savedArgCount;
     return returned;
+}
+
+bool ScriptRunner::call_script_function(int32_t firstBodyLine, bool pushScope, Variant* result, bool handBackErrors) {
+    return nested_run(*this, firstBodyLine, pushScope, result, handBackErrors);
 }
 
 bool run_function_body(ScriptRunner& runner, const UserFunction& function, bool withLocalScope, Variant* result) {

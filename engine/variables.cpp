@@ -52,12 +52,6 @@ void LocalScope::grow(size_t size) {
     for (size_t i = 0; i < n; ++i) nodes.push_back(&chunks.back()[i]);
 }
 
-void LocalScope::release() {
-    for (int32_t i = 0; i < count; ++i) nodes[size_t(i)]->own.reset();
-    count = 0;
-    mask = 0;
-}
-
 // ---- Variables ----
 
 size_t Variables::NameHash::operator()(const WString& s) const {

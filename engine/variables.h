@@ -91,7 +91,11 @@ struct LocalScope {
     }
     void grow(size_t size);
     // Releases the entries' values; the scope is empty again.
-    void release();
+    void release() {
+        for (int32_t i = 0; i < count; ++i) nodes[size_t(i)]->own.reset();
+        count = 0;
+        mask = 0;
+    }
 };
 
 class Variables {
