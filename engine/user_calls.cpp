@@ -140,7 +140,7 @@ void reference_argument(ScriptRunner& runner, const TokenLine& line, int32_t& in
     runner.currentWait = savedWait;
     runner.pop_frame();
     if (pushScope) runner.variables->pop_local_scope();
-    runner.unwind_blocks(runner.blockBase);
+    if (runner.blocks.size() > runner.blockBase) runner.unwind_blocks(runner.blockBase);
     runner.blockBase = savedBase;
     return returned;
 }

@@ -92,7 +92,8 @@ struct LocalScope {
     void grow(size_t size);
     // Releases the entries' values; the scope is empty again.
     void release() {
-        for (int32_t i = 0; i < count; ++i) nodes[size_t(i)]->own.reset();
+        VarNode* const* used = nodes.data();
+        for (int32_t i = 0, n = count; i < n; ++i) used[i]->own.reset();
         count = 0;
         mask = 0;
     }
