@@ -147,6 +147,7 @@ public:
     int run_loop(int32_t startLine);
     // Runs a function body from firstBodyLine as a nested run; true when it returned a value.
     // With `handBackErrors` the caller's frame takes the error and extended values the body set.
+    // (engine/user_calls.cpp, beside the calls it is inline in.)
     bool call_script_function(int32_t firstBodyLine, bool pushScope, Variant* result, bool handBackErrors = false);
     // Executes logical line `line` (budget, trace, range) and moves it to the next line to run.
     void execute_line(int32_t& line);
