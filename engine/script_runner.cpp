@@ -106,55 +106,6 @@ void precise_delay(int32_t ms) {
     while (platform::query_performance_counter(now) && (now - start) * 1000 / frequency < ms) platform::yield_processor();
 }
 
-// ---- nested runs ----
-
-namespace {
-
-// The wait of a run; a call saves it and starts the callee with none.
-struct SavedWait {
-    const WaitRecord* record;
-    uint32_t start;
-};
-
-}  // namespace
-
-bool ScriptRunner::call_script_function(int32_t firstBodyLine, bool pushScope, Variant* result, bool handBackErrors) {
-    int32_t savedLine = currentLine;
-    RunState savedState = state;
-    SavedWait savedWait{currentWait, waitStart};
-    size_t blockDepth = blocks.size(), savedBase = blockBase;
-
-    CallFrame& callee = push_frame();
-    blockBase = blockDepth;
-    if (pushScope) variables->push_local_scope(firstBodyLine - 1);
-    currentWait = nullptr;
-    state = RS_RUNNING;
-    run_loop(firstBodyLine);
-    bool returned = callee.returned;
-    if (result) {
-        if (returned) *result = std::move(callee.returnValue);
-        else result->set_int32(0);
-    }
-
-    if (handBackErrors) {
-        CallFrame& caller = caller_frame();
-        caller.errorValue = callee.errorSet ? callee.errorValue : 0;
-        caller.errorSet = false;
-        if (callee.extendedSet) caller.extendedValue = callee.extendedValue;
-        else caller.extendedValue.set_int32(0);
-        caller.extendedSet = false;
-    }
-    currentLine = savedLine;
-    if (state != RS_TERMINATING) state = savedState;
-    currentWait = savedWait.record;
-    waitStart = savedWait.start;
-    pop_frame();
-    if (pushScope) variables->pop_local_scope();
-    unwind_blocks(blockDepth);
-    blockBase = savedBase;
-    return returned;
-}
-
 // ---- the run loop ----
 
 namespace {

@@ -90,13 +90,16 @@ struct BlockShape {
     std::vector<int32_t> branchLines;
 };
 
-// What calls of a function read from its header, found on the first call: the parameters'
-// variable tokens and their defaults as lines of their own (sign, literal, end).
+// What calls of a function read from its header, found on the first call: per parameter its
+// variable symbol, its flags and its default as a line of its own (sign, literal, end).
 struct CallShape {
+    struct Parameter {
+        int32_t symbol = -1;
+        uint32_t flags = 0;
+        TokenLine fallback;  // empty: no default
+    };
     bool ready = false;
-    std::vector<const Token*> names;
-    std::vector<int32_t> symbols;  // the names' variable symbols
-    std::vector<TokenLine> defaults;
+    std::vector<Parameter> params;
 };
 
 // A blocking built-in's wait, served by the run loop every pass (after the pump, timers and
@@ -144,6 +147,7 @@ public:
     int run_loop(int32_t startLine);
     // Runs a function body from firstBodyLine as a nested run; true when it returned a value.
     // With `handBackErrors` the caller's frame takes the error and extended values the body set.
+    // (engine/user_calls.cpp, beside the calls it is inline in.)
     bool call_script_function(int32_t firstBodyLine, bool pushScope, Variant* result, bool handBackErrors = false);
     // Executes logical line `line` (budget, trace, range) and moves it to the next line to run.
     void execute_line(int32_t& line);

@@ -15,7 +15,6 @@ namespace {
 // Pops the local scope of a call however the call ends.
 struct ScopeGuard {
     Variables& variables;
-    explicit ScopeGuard(Variables& v, int32_t functionLine) : variables(v) { v.push_local_scope(functionLine); }
     ~ScopeGuard() { variables.pop_local_scope(); }
 };
 
@@ -29,22 +28,22 @@ struct ReferencePins {
     }
 };
 
-const CallShape& call_shape(ScriptRunner& runner, const UserFunction& function) {
-    const std::vector<UserFunction>& all = runner.image->functions.functions;
-    size_t slot = size_t(&function - all.data());
-    if (runner.callShapes.size() <= slot) runner.callShapes.resize(all.size());
+[[gnu::noinline]] const CallShape& make_call_shape(ScriptRunner& runner, const UserFunction& function, size_t slot) {
+    if (runner.callShapes.size() <= slot) runner.callShapes.resize(runner.image->functions.functions.size());
     CallShape& shape = runner.callShapes[slot];
     if (shape.ready) return shape;
-    // The header's variable tokens are the parameters in order.
+    // The header's variable tokens are the parameters in order (the front end made their names
+    // distinct, so each call binds them without a lookup).
     const TokenLine& header = runner.image->tokenLines[size_t(function.headerLine)];
+    shape.params.resize(function.params.size());
+    size_t k = 0;
     for (int32_t i = 3; i < header.size(); ++i)
-        if (header[i].kind == TK_VARIABLE) shape.names.push_back(&header[i]);
-    for (const Token* name : shape.names) shape.symbols.push_back(runner.variables->symbol_of(*name));
-    shape.defaults.resize(function.params.size());
+        if (header[i].kind == TK_VARIABLE) shape.params[k++].symbol = runner.variables->symbol_of(header[i]);
     for (size_t i = 0; i < function.params.size(); ++i) {
         const UserParameter& p = function.params[i];
+        shape.params[i].flags = VAR_PARAM | (p.isConst ? VAR_CONST : 0);
         if (!p.hasDefault) continue;
-        std::vector<Token>& tokens = shape.defaults[i].tokens;
+        std::vector<Token>& tokens = shape.params[i].fallback.tokens;
         if (p.negateDefault) {
             Token minus;
             minus.kind = TK_MINUS;
@@ -59,6 +58,12 @@ const CallShape& call_shape(ScriptRunner& runner, const UserFunction& function) 
     }
     shape.ready = true;
     return shape;
+}
+
+const CallShape& call_shape(ScriptRunner& runner, const UserFunction& function) {
+    size_t slot = size_t(&function - runner.image->functions.functions.data());
+    if (slot < runner.callShapes.size() && runner.callShapes[slot].ready) return runner.callShapes[slot];
+    return make_call_shape(runner, function, slot);
 }
 
 // The function a call's name token names, and the index of its closing ")" (or -1). The token
@@ -97,6 +102,47 @@ void reference_argument(ScriptRunner& runner, const TokenLine& line, int32_t& in
     if (store) runner.referencePins.emplace_back(store);
     if (index != close && line[index].kind != TK_COMMA) runner.fail(ERR_ARGUMENT_LIST, line[index].column);
     argument.set_reference(target);
+}
+
+// A function body as a nested run (ScriptRunner::call_script_function), inline in every call.
+[[gnu::always_inline]] inline bool nested_run(ScriptRunner& runner, int32_t firstBodyLine, bool pushScope,
+                                              Variant* result, bool handBackErrors) {
+    // What the body changes and the caller finds again. A wait in the body restores the wait
+    // record and its start itself, so only the record (the callee starts with none) is saved.
+    int32_t savedLine = runner.currentLine;
+    RunState savedState = runner.state;
+    const WaitRecord* savedWait = runner.currentWait;
+    size_t savedBase = runner.blockBase;
+    runner.blockBase = runner.blocks.size();
+
+    CallFrame& caller = runner.frame();
+    CallFrame& callee = runner.push_frame();
+    if (pushScope) runner.variables->push_local_scope(firstBodyLine - 1);
+    runner.currentWait = nullptr;
+    runner.state = RS_RUNNING;
+    runner.run_loop(firstBodyLine);
+    bool returned = callee.returned;
+    if (result) {
+        if (!returned) result->set_int32(0);
+        else if (callee.returnValue.is_number()) result->assign(callee.returnValue);
+        else *result = std::move(callee.returnValue);
+    }
+
+    if (handBackErrors) {
+        caller.errorValue = callee.errorSet ? callee.errorValue : 0;
+        caller.errorSet = false;
+        if (callee.extendedSet) caller.extendedValue = callee.extendedValue;
+        else caller.extendedValue.reset();
+        caller.extendedSet = false;
+    }
+    runner.currentLine = savedLine;
+    if (runner.state != RS_TERMINATING) runner.state = savedState;
+    runner.currentWait = savedWait;
+    runner.pop_frame();
+    if (pushScope) runner.variables->pop_local_scope();
+    if (runner.blocks.size() > runner.blockBase) runner.unwind_blocks(runner.blockBase);
+    runner.blockBase = savedBase;
+    return returned;
 }
 
 UnknownFunctionHandler g_unknownFunctions = nullptr;
@@ -151,32 +197,37 @@ void call_function(ScriptRunner& runner, const TokenLine& line, int32_t& index, 
 }
 
 bool invoke_function(ScriptRunner& runner, const UserFunction& function, std::span<Variant> args, Variant& result) {
-    // Parameters become locals of the new scope.
-    int32_t count = int32_t(args.size());
+    // Parameters become the first entries of the new scope, in order.
     const CallShape& shape = call_shape(runner, function);
-    ScopeGuard scope(*runner.variables, function.headerLine);
-    for (int32_t k = 0; k < function.maxParams; ++k) {
-        const UserParameter& parameter = function.params[size_t(k)];
-        uint32_t flags = VAR_PARAM | (parameter.isConst ? VAR_CONST : 0);
-        const Token& parameterName = *shape.names[size_t(k)];
+    size_t count = args.size();
+    LocalScope& scope = runner.variables->push_local_scope(function.headerLine);
+    ScopeGuard guard{*runner.variables};
+    scope.reserve(function.maxParams);
+    for (size_t k = 0; k < size_t(function.maxParams); ++k) {
+        const CallShape::Parameter& parameter = shape.params[k];
+        VarNode* node = scope.add(parameter.symbol, parameter.flags);
         if (k >= count) {
-            const TokenLine& fallback = shape.defaults[size_t(k)];
             int32_t position = 0;
-            Variant value;
-            evaluate(runner, fallback, position, value);
-            runner.variables->set(LOOKUP_LOCAL, flags, value, parameterName);
-        } else if (Variant* target = args[size_t(k)].reference()) {
-            runner.variables->bind_alias(parameter.name, target, flags, LOOKUP_LOCAL);
-        } else if (!runner.variables->add_parameter(shape.symbols[size_t(k)], flags, args[size_t(k)])) {
-            runner.variables->set_parameter(flags, args[size_t(k)], parameterName);
+            evaluate(runner, parameter.fallback, position, node->own);
+        } else if (Variant* target = args[k].reference()) {
+            node->value = target;
+            node->flags |= VAR_ALIAS;
+        } else if (args[k].is_number()) {
+            node->own.assign(args[k]);
+        } else {
+            node->own = std::move(args[k]);
         }
     }
 
     int32_t savedArgCount = runner.argCount;
-    runner.argCount = count;
-    bool returned = runner.call_script_function(function.headerLine + 1, false, &result, true);
+    runner.argCount = int32_t(count);
+    bool returned = nested_run(runner, function.headerLine + 1, false, &result, true);
     runner.argCount = savedArgCount;
     return returned;
+}
+
+bool ScriptRunner::call_script_function(int32_t firstBodyLine, bool pushScope, Variant* result, bool handBackErrors) {
+    return nested_run(*this, firstBodyLine, pushScope, result, handBackErrors);
 }
 
 bool run_function_body(ScriptRunner& runner, const UserFunction& function, bool withLocalScope, Variant* result) {

@@ -1,6 +1,8 @@
 // Variable storage: symbols, the global table, local scopes and static storage.
 #include "engine/variables.h"
 
+#include <algorithm>
+
 namespace wisp {
 
 namespace {
@@ -41,20 +43,13 @@ void NodePool::next_chunk() {
     left_ = kChunk;
 }
 
-void NodePool::reset() {
-    int32_t remaining = count_;
-    for (size_t c = 0; remaining > 0; ++c) {
-        VarNode* chunk = chunks_[c].get();
-        int32_t used = remaining < kChunk ? remaining : kChunk;
-        for (int32_t i = 0; i < used; ++i) {
-            chunk[i].own.reset();
-            chunk[i].value = nullptr;
-        }
-        remaining -= used;
-    }
-    count_ = 0;
-    next_ = chunks_.empty() ? nullptr : chunks_[0].get();
-    left_ = chunks_.empty() ? 0 : kChunk;
+// ---- LocalScope ----
+
+void LocalScope::grow(size_t size) {
+    // Chunks double, so deep recursion makes few of them per depth and long bodies few in all.
+    size_t n = std::max(size - nodes.size(), std::max(nodes.size(), size_t(8)));
+    chunks.push_back(std::make_unique<VarNode[]>(n));
+    for (size_t i = 0; i < n; ++i) nodes.push_back(&chunks.back()[i]);
 }
 
 // ---- Variables ----
@@ -97,12 +92,13 @@ int32_t Variables::symbol_of(const Token& variable) {
 VarNode* Variables::local_node(int32_t symbol, const Token* token) {
     LocalScope* sc = scope();
     if (!(sc->mask & symbol_bit(symbol))) return nullptr;
-    std::vector<VarNode*>& e = sc->entries;
+    VarNode* const* e = sc->nodes.data();
+    size_t count = size_t(sc->count);
     if (token) {
         size_t h = read_cache(*token).hint;
-        if (h < e.size() && e[h]->symbol == symbol) return e[h];
+        if (h < count && e[h]->symbol == symbol) return e[h];
     }
-    for (size_t i = 0; i < e.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         if (e[i]->symbol == symbol) {
             if (token) store_cache(*token, tag_, symbol, i);
             return e[i];
@@ -121,13 +117,9 @@ VarNode* Variables::find_node(LookupMode mode, int32_t symbol, const Token* toke
 }
 
 VarNode* Variables::create_local(LocalScope* sc, int32_t symbol, uint32_t flags, const Token* token) {
-    VarNode* n = sc->nodes.acquire();
-    sc->mask |= symbol_bit(symbol);
-    if (token) store_cache(*token, tag_, symbol, sc->entries.size());
-    sc->entries.push_back(n);
-    n->symbol = symbol;
-    n->flags = flags & VAR_STORED_FLAGS;
-    return n;
+    if (token) store_cache(*token, tag_, symbol, size_t(sc->count));
+    sc->reserve(1);
+    return sc->add(symbol, flags);
 }
 
 VarNode* Variables::create_node(LookupMode mode, int32_t symbol, uint32_t flags, const Token* token) {
@@ -195,23 +187,6 @@ Variant* Variables::set(LookupMode mode, uint32_t flags, const Variant& value, c
     return set_node(mode, flags, value, symbol_of(variable), &variable);
 }
 
-Variant* Variables::set_parameter(uint32_t flags, const Variant& value, const Token& variable) {
-    int32_t symbol = symbol_of(variable);
-    LocalScope* sc = scope();
-    if (!sc || (sc->mask & symbol_bit(symbol))) return set_node(LOOKUP_LOCAL, flags, value, symbol, &variable);
-    VarNode* n = create_local(sc, symbol, flags, &variable);
-    n->own.assign(value);
-    return n->value;
-}
-
-Variant* Variables::add_parameter(int32_t symbol, uint32_t flags, const Variant& value) {
-    LocalScope* sc = scope();
-    if (sc->mask & symbol_bit(symbol)) return nullptr;
-    VarNode* n = create_local(sc, symbol, flags, nullptr);
-    n->own.assign(value);
-    return n->value;
-}
-
 void Variables::bind_alias(const WString& upperName, Variant* target, uint32_t flags, LookupMode where) {
     LookupMode mode = where == LOOKUP_GLOBAL ? LOOKUP_GLOBAL : LOOKUP_LOCAL;
     int32_t symbol = intern(upperName);
@@ -221,26 +196,6 @@ void Variables::bind_alias(const WString& upperName, Variant* target, uint32_t f
     }
     n->flags |= VAR_ALIAS;
     n->value = target;
-}
-
-void Variables::push_local_scope(int32_t functionLine) {
-    if (size_t(depth_) == scopes_.size()) scopes_.push_back(std::make_unique<LocalScope>());
-    LocalScope* sc = scopes_[size_t(depth_)].get();
-    ++depth_;
-    current_ = sc;
-    sc->functionLine = functionLine < 0 ? 0 : functionLine;
-    sc->entries.clear();
-    sc->mask = 0;
-}
-
-void Variables::pop_local_scope() {
-    if (depth_ == 0) return;
-    LocalScope* sc = scope();
-    sc->nodes.reset();
-    sc->entries.clear();
-    sc->mask = 0;
-    --depth_;
-    current_ = depth_ > 0 ? scopes_[size_t(depth_ - 1)].get() : nullptr;
 }
 
 }  // namespace wisp

@@ -43,7 +43,7 @@ struct VarNode {
     Variant own;
 };
 
-// Variant slots with stable addresses, reused after reset without freeing.
+// Variant slots with stable addresses, kept until the pool goes.
 class NodePool {
 public:
     VarNode* acquire() {
@@ -56,7 +56,6 @@ public:
         n->symbol = -1;
         return n;
     }
-    void reset();  // releases every node's value; keeps the memory
     int32_t size() const { return count_; }
 private:
     static constexpr int32_t kChunk = 32;
@@ -67,12 +66,37 @@ private:
     void next_chunk();
 };
 
-// The variables of one active call of a script function.
+// The variables of one active call of a script function. Its nodes are made once and kept for
+// the later calls at the same depth: entry i of a call is always nodes[i], so a call binds its
+// parameters into ready nodes and its end resets only the values it used.
 struct LocalScope {
     int32_t functionLine = 0;
-    std::vector<VarNode*> entries;  // creation order
+    int32_t count = 0;              // entries in use: nodes[0, count), in creation order
     uint64_t mask = 0;              // bit (symbol % 64) of every entry: quick misses
-    NodePool nodes;
+    std::vector<VarNode*> nodes;
+    std::vector<std::unique_ptr<VarNode[]>> chunks;
+
+    // Room for `n` entries more.
+    void reserve(int32_t n) {
+        if (size_t(count + n) > nodes.size()) grow(size_t(count + n));
+    }
+    // A new entry (room reserved) owning its value, which is Int32 0.
+    VarNode* add(int32_t symbol, uint32_t flags) {
+        VarNode* node = nodes[size_t(count++)];
+        node->value = &node->own;
+        node->flags = flags & VAR_STORED_FLAGS;
+        node->symbol = symbol;
+        mask |= uint64_t(1) << (uint32_t(symbol) & 63);
+        return node;
+    }
+    void grow(size_t size);
+    // Releases the entries' values; the scope is empty again.
+    void release() {
+        VarNode* const* used = nodes.data();
+        for (int32_t i = 0, n = count; i < n; ++i) used[i]->own.reset();
+        count = 0;
+        mask = 0;
+    }
 };
 
 class Variables {
@@ -90,8 +114,19 @@ public:
     // global table) at `target`, which stays owned by its holder.
     void bind_alias(const WString& upperName, Variant* target, uint32_t flags, LookupMode where);
 
-    void push_local_scope(int32_t functionLine);
-    void pop_local_scope();
+    LocalScope& push_local_scope(int32_t functionLine) {
+        if (size_t(depth_) == scopes_.size()) scopes_.push_back(std::make_unique<LocalScope>());
+        LocalScope* sc = scopes_[size_t(depth_++)].get();
+        sc->functionLine = functionLine < 0 ? 0 : functionLine;
+        current_ = sc;
+        return *sc;
+    }
+    void pop_local_scope() {
+        if (depth_ == 0) return;
+        current_->release();
+        --depth_;
+        current_ = depth_ > 0 ? scopes_[size_t(depth_ - 1)].get() : nullptr;
+    }
     bool in_function() const { return depth_ > 0; }
     int32_t function_line() const { return depth_ > 0 ? scopes_[size_t(depth_ - 1)]->functionLine : 0; }
 
@@ -106,12 +141,6 @@ public:
         return n->value;
     }
     Variant* set(LookupMode mode, uint32_t flags, const Variant& value, const Token& variable);
-    // set() with LOOKUP_LOCAL for a parameter of the call whose scope was just pushed; a name the
-    // scope does not hold yet skips the lookup.
-    Variant* set_parameter(uint32_t flags, const Variant& value, const Token& variable);
-    // The same for the interned `symbol` when the scope does not hold it (nor a name sharing its
-    // bit of the scope's mask); null otherwise, and set_parameter does the rest.
-    Variant* add_parameter(int32_t symbol, uint32_t flags, const Variant& value);
 
     // Symbol of a name, interned on first use.
     int32_t intern(const WString& upperName);
@@ -134,9 +163,9 @@ private:
         if (uint16_t(bits >> 48) != tag_ || uint32_t(symbol) >= uint32_t(globals_.size()))
             return find_node_slow(mode, variable);
         if (current_ && (mode == LOOKUP_AUTO || mode == LOOKUP_LOCAL)) {
-            const std::vector<VarNode*>& e = current_->entries;
-            size_t hint = uint16_t(bits >> 32);
-            if (hint < e.size() && e[hint]->symbol == symbol) return e[hint];
+            uint32_t hint = uint16_t(bits >> 32);
+            if (hint < uint32_t(current_->count) && current_->nodes[hint]->symbol == symbol)
+                return current_->nodes[hint];
             return find_node(mode, symbol, &variable);
         }
         return globals_[size_t(symbol)];
