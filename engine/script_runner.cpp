@@ -359,6 +359,7 @@ int run_script(ScriptImage& image, ScriptRunner& runner) {
     runner.lineCode->reset();
     image.builtinLookup = &runner;
     runner.blockShapes.assign(size_t(image.line_count()) + 2, BlockShape());
+    runner.callShapes.clear();
     runner.actionLines.assign(size_t(image.line_count()) + 2, TokenLine());
     create_predefined_variables(runner);
     runner.run_loop(1);
