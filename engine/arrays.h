@@ -27,6 +27,22 @@ struct Subscripts {
 void parse_subscripts(ScriptRunner& runner, const TokenLine& line, int32_t& index, Subscripts& out,
                       const ExpressionProgram* const* programs = nullptr);
 
+// The flat index of the element of `array` that parsed subscripts select. Errors 124 (the value
+// is no array) and 122 (count or range).
+int32_t parsed_element_index(ScriptRunner& runner, const Variant& array, const Subscripts& subscripts);
+
+// The element at a valid flat index of the array `array`, for writing (unshared and created).
+inline Variant& element_for_write(Variant& array, int32_t flat) {
+    if (array.array()->share_count() > 1) array_unshare(array);
+    return array.array()->element(flat);
+}
+
+// Stores `value` (moved) into the element at a valid flat index of the array `array`.
+inline void store_element(Variant& array, int32_t flat, Variant&& value) {
+    if (array.array()->share_count() > 1) array_unshare(array);
+    array.array()->element_to_replace(flat) = std::move(value);
+}
+
 // The element of `array` that parsed subscripts select, for reading (an element never created
 // reads as a shared empty String that must not be written) or for writing (unshared and
 // created). Errors 124 (the value is no array) and 122 (count or range).

@@ -159,25 +159,74 @@ OperatorId assignment_operator_checked(ScriptRunner& runner, const TokenLine& li
 
 }  // namespace
 
-// The element is selected again after the right side ran: a call there may have resized or
+namespace {
+
+// `$v[a]...[z] op= value` whose subscripts are Int32 values in range: they are checked once
+// without a Subscripts parse, and the element is selected again only when the value ran a call
+// (which may have resized or replaced the array). False (nothing run) for other statements.
+bool element_assignment_fast(ScriptRunner& runner, const TokenLine& line, Variant& target,
+                             const ExpressionProgram* const* subscriptPrograms,
+                             const ExpressionProgram& valueProgram) {
+    const ArrayBlock& block = *target.array();
+    const int32_t* sizes = block.sizes_span().data();
+    int32_t dimensions = block.dimension_count(), index = 1, flat = 0, k = 0;
+    Subscripts subscripts;  // for the second selection
+    subscripts.firstColumn = line[1].column;
+    for (; line[index].kind == TK_OPEN_BRACKET; ++k) {
+        const ExpressionProgram& program = *subscriptPrograms[k];
+        int32_t s;
+        if (k == dimensions || !int32_in_place(runner, line, program, s) || uint32_t(s) >= uint32_t(sizes[k]))
+            return false;
+        flat = flat * sizes[k] + s;
+        subscripts.values[k] = s;
+        subscripts.columns[k] = line[index].column;
+        index = program_end(program);
+        if (line[index++].kind != TK_CLOSE_BRACKET) return false;
+    }
+    subscripts.count = k;
+    const Token& sign = line[index];
+    OperatorId op = compound_operator(sign.kind);
+    if (k != dimensions || (op == OP_END && sign.kind != TK_EQUAL)) return false;
+    ++index;
+    Variant value;
+    const Variant* in_place = value_in_place(runner, line, valueProgram);
+    if (in_place && !in_place->is_array()) {  // an array is copied first (it may be the target)
+        value.assign(*in_place);
+        index = program_end(valueProgram);
+    } else {
+        run_program(runner, line, valueProgram, index, value);
+    }
+    expect_end(runner, line, index);
+    if (program_calls(valueProgram)) flat = parsed_element_index(runner, target, subscripts);
+    if (op == OP_END) store_element(target, flat, std::move(value));
+    else apply_operator_fast(op, element_for_write(target, flat), value);
+    return true;
+}
+
+}  // namespace
+
+// The element is selected again after the right side ran when a call there may have resized or
 // replaced the array.
 void element_assignment(ScriptRunner& runner, const TokenLine& line, Variant* target,
                         const ExpressionProgram* const* subscriptPrograms, const ExpressionProgram* valueProgram) {
     const Token& name = line[0];
     if (!target) runner.fail(ERR_UNDECLARED_VARIABLE, name.column);
     if (!target->is_array()) runner.fail(ERR_NOT_AN_ARRAY, line[1].column);
+    if (subscriptPrograms && valueProgram &&
+        element_assignment_fast(runner, line, *target, subscriptPrograms, *valueProgram))
+        return;
     int32_t index = 1;
     Subscripts subscripts;
     parse_subscripts(runner, line, index, subscripts, subscriptPrograms);
-    select_parsed_element(runner, *target, subscripts, false);  // its errors come before the operator's
+    int32_t flat = parsed_element_index(runner, *target, subscripts);  // its errors come before the operator's
     OperatorId op = assignment_operator(runner, line, index);
     Variant value;
     if (valueProgram) run_program(runner, line, *valueProgram, index, value);
     else evaluate(runner, line, index, value);
     expect_end(runner, line, index);
-    Variant* element = select_parsed_element(runner, *target, subscripts, true);
-    if (op == OP_END) *element = std::move(value);
-    else apply_operator_fast(op, *element, value);
+    if (!valueProgram || program_calls(*valueProgram)) flat = parsed_element_index(runner, *target, subscripts);
+    if (op == OP_END) store_element(*target, flat, std::move(value));
+    else apply_operator_fast(op, element_for_write(*target, flat), value);
 }
 
 namespace {
