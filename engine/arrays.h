@@ -37,10 +37,11 @@ inline Variant& element_for_write(Variant& array, int32_t flat) {
     return array.array()->element(flat);
 }
 
-// Stores `value` (moved) into the element at a valid flat index of the array `array`.
-inline void store_element(Variant& array, int32_t flat, Variant&& value) {
+// The same for a store that replaces the element's value and cannot fail (see
+// ArrayBlock::element_to_replace).
+inline Variant& element_for_store(Variant& array, int32_t flat) {
     if (array.array()->share_count() > 1) array_unshare(array);
-    array.array()->element_to_replace(flat) = std::move(value);
+    return array.array()->element_to_replace(flat);
 }
 
 // The element of `array` that parsed subscripts select, for reading (an element never created

@@ -667,7 +667,7 @@ const Variant& empty_text() {
 }
 
 // The truth of a term's value, or -1 when an operand cannot be read in place.
-int32_t term_holds(ScriptRunner& runner, const Token* tokens, const ExpressionProgram& program, const Term& term) {
+[[gnu::always_inline]] inline int32_t term_holds(ScriptRunner& runner, const Token* tokens, const ExpressionProgram& program, const Term& term) {
     const Variant* left = operand_in_place(runner, tokens, program, term.left);
     const Variant* right = left ? operand_in_place(runner, tokens, program, term.right) : nullptr;
     if (!right) return -1;
@@ -678,12 +678,8 @@ int32_t term_holds(ScriptRunner& runner, const Token* tokens, const ExpressionPr
     return value.to_bool();
 }
 
-// The truth of a program without its instructions, or -1 when they must run.
-int32_t holds_in_place(ScriptRunner& runner, const Token* tokens, const ExpressionProgram& program) {
-    if (program.form == FORM_OPERAND) {
-        const Variant* v = operand_in_place(runner, tokens, program, program.terms[0].left);
-        return v ? int32_t(v->to_bool()) : -1;
-    }
+// The truth of comparisons joined by AND and OR, or -1 when an operand cannot be read in place.
+int32_t chain_holds(ScriptRunner& runner, const Token* tokens, const ExpressionProgram& program) {
     const Term* term = program.terms.data();
     const Term* end = term + program.terms.size();
     int32_t holds = term_holds(runner, tokens, program, *term);
@@ -692,6 +688,17 @@ int32_t holds_in_place(ScriptRunner& runner, const Token* tokens, const Expressi
         if ((term->join == OP_AND) == (holds == 1)) holds = term_holds(runner, tokens, program, *term);
     }
     return holds;
+}
+
+// The truth of a program without its instructions, or -1 when they must run.
+[[gnu::always_inline]] inline int32_t holds_in_place(ScriptRunner& runner, const Token* tokens,
+                                                    const ExpressionProgram& program) {
+    if (program.form == FORM_OPERAND) {
+        const Variant* v = operand_in_place(runner, tokens, program, program.terms[0].left);
+        return v ? int32_t(v->to_bool()) : -1;
+    }
+    if (program.form == FORM_BINARY) return term_holds(runner, tokens, program, program.terms[0]);
+    return chain_holds(runner, tokens, program);
 }
 
 // For `$x op y`: y where it lies, when applying op to the variable in place gives what the run gives.
@@ -743,14 +750,17 @@ bool run_condition(ScriptRunner& runner, const TokenLine& line, const Expression
     return value.to_bool();
 }
 
-bool int32_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& value) {
+namespace {
+
+[[gnu::always_inline]] inline bool int32_of(ScriptRunner& runner, const Token* tokens, const ExpressionProgram& program,
+                                           int32_t& value) {
     if (program.form != FORM_OPERAND && program.form != FORM_BINARY) return false;
     const Term& term = program.terms[0];
-    const Variant* left = operand_in_place(runner, line.tokens.data(), program, term.left);
+    const Variant* left = operand_in_place(runner, tokens, program, term.left);
     if (!left || !left->is(VariantKind::Int32)) return false;
     int32_t a = left->int32_payload();
     if (program.form == FORM_BINARY) {
-        const Variant* right = operand_in_place(runner, line.tokens.data(), program, term.right);
+        const Variant* right = operand_in_place(runner, tokens, program, term.right);
         if (!right || !right->is(VariantKind::Int32)) return false;
         int32_t b = right->int32_payload();
         bool overflow;
@@ -764,6 +774,31 @@ bool int32_in_place(ScriptRunner& runner, const TokenLine& line, const Expressio
     }
     value = a;
     return true;
+}
+
+}  // namespace
+
+bool int32_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& value) {
+    return int32_of(runner, line.tokens.data(), program, value);
+}
+
+bool element_index_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram* const* programs,
+                            const ArrayBlock& block, int32_t& flat, int32_t& index) {
+    const Token* tokens = line.tokens.data();
+    const int32_t* sizes = block.sizes_span().data();
+    int32_t dimensions = block.dimension_count(), at = 1, k = 0;
+    flat = 0;
+    for (; tokens[at].kind == TK_OPEN_BRACKET; ++k) {
+        const ExpressionProgram& program = *programs[k];
+        int32_t s;
+        if (k == dimensions || !int32_of(runner, tokens, program, s) || uint32_t(s) >= uint32_t(sizes[k]) ||
+            tokens[program.endIndex].kind != TK_CLOSE_BRACKET)
+            return false;
+        flat = flat * sizes[k] + s;
+        at = program.endIndex + 1;
+    }
+    index = at;
+    return k == dimensions;
 }
 
 const Variant* value_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program) {

@@ -19,6 +19,7 @@
 
 namespace wisp {
 
+class ArrayBlock;
 class ScriptRunner;
 struct ScriptImage;
 
@@ -95,6 +96,13 @@ bool run_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionP
 // Int32 operands with + - * that does not overflow); false otherwise. Nothing is run: reads only,
 // and none that could fail.
 bool int32_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& value);
+
+// The flat index of the element of `block` that the subscripts `[a]...[z]` from token 1 select
+// (`programs` holds one program per "["), when each is an Int32 read in place (see
+// int32_in_place) and in range; `index` receives the token after the last "]". False
+// otherwise. Nothing is run.
+bool element_index_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram* const* programs,
+                            const ArrayBlock& block, int32_t& flat, int32_t& index);
 
 // The value of a program that is one operand (a constant, a variable or an element `$v[$w]...`)
 // where it lies; null for other programs and when the read would fail or expand a text.

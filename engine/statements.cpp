@@ -161,44 +161,36 @@ OperatorId assignment_operator_checked(ScriptRunner& runner, const TokenLine& li
 
 namespace {
 
-// `$v[a]...[z] op= value` whose subscripts are Int32 values in range: they are checked once
-// without a Subscripts parse, and the element is selected again only when the value ran a call
-// (which may have resized or replaced the array). False (nothing run) for other statements.
+// `$v[a]...[z] op= value` whose subscripts are Int32 values in range and whose value runs no call:
+// the element is selected once, without a Subscripts parse. False (nothing run) for other
+// statements.
 bool element_assignment_fast(ScriptRunner& runner, const TokenLine& line, Variant& target,
                              const ExpressionProgram* const* subscriptPrograms,
                              const ExpressionProgram& valueProgram) {
-    const ArrayBlock& block = *target.array();
-    const int32_t* sizes = block.sizes_span().data();
-    int32_t dimensions = block.dimension_count(), index = 1, flat = 0, k = 0;
-    Subscripts subscripts;  // for the second selection
-    subscripts.firstColumn = line[1].column;
-    for (; line[index].kind == TK_OPEN_BRACKET; ++k) {
-        const ExpressionProgram& program = *subscriptPrograms[k];
-        int32_t s;
-        if (k == dimensions || !int32_in_place(runner, line, program, s) || uint32_t(s) >= uint32_t(sizes[k]))
-            return false;
-        flat = flat * sizes[k] + s;
-        subscripts.values[k] = s;
-        subscripts.columns[k] = line[index].column;
-        index = program_end(program);
-        if (line[index++].kind != TK_CLOSE_BRACKET) return false;
-    }
-    subscripts.count = k;
+    int32_t flat, index;
+    if (program_calls(valueProgram) ||
+        !element_index_in_place(runner, line, subscriptPrograms, *target.array(), flat, index))
+        return false;
     const Token& sign = line[index];
     OperatorId op = compound_operator(sign.kind);
-    if (k != dimensions || (op == OP_END && sign.kind != TK_EQUAL)) return false;
+    if (op == OP_END && sign.kind != TK_EQUAL) return false;
     ++index;
-    Variant value;
     const Variant* in_place = value_in_place(runner, line, valueProgram);
-    if (in_place && !in_place->is_array()) {  // an array is copied first (it may be the target)
+    if (in_place && op == OP_END && line[program_end(valueProgram)].kind == TK_END &&
+        (in_place->is_number() || in_place->is_string())) {  // copies that cannot fail
+        Variant& element = element_for_store(target, flat);
+        if (&element != in_place) element.assign(*in_place);
+        return true;
+    }
+    Variant value;
+    if (in_place) {
         value.assign(*in_place);
         index = program_end(valueProgram);
     } else {
         run_program(runner, line, valueProgram, index, value);
     }
     expect_end(runner, line, index);
-    if (program_calls(valueProgram)) flat = parsed_element_index(runner, target, subscripts);
-    if (op == OP_END) store_element(target, flat, std::move(value));
+    if (op == OP_END) element_for_store(target, flat) = std::move(value);
     else apply_operator_fast(op, element_for_write(target, flat), value);
     return true;
 }
@@ -225,7 +217,7 @@ void element_assignment(ScriptRunner& runner, const TokenLine& line, Variant* ta
     else evaluate(runner, line, index, value);
     expect_end(runner, line, index);
     if (!valueProgram || program_calls(*valueProgram)) flat = parsed_element_index(runner, *target, subscripts);
-    if (op == OP_END) store_element(*target, flat, std::move(value));
+    if (op == OP_END) element_for_store(*target, flat) = std::move(value);
     else apply_operator_fast(op, element_for_write(*target, flat), value);
 }
 
