@@ -89,6 +89,8 @@ struct ExpressionProgram {
     int32_t endIndex = 0;
     bool appends = false;  // see program_appends
     bool calls = false;    // runs a call or a macro, which may change variables
+    bool numeric = false;  // every instruction has a case in run_numbers
+    mutable uint8_t numberMisses = 0;  // runs that run_numbers gave back (past a limit it is not tried)
     Form form = FORM_CODE;
     std::vector<Term> terms;
 };
@@ -712,6 +714,141 @@ int32_t chain_holds(ScriptRunner& runner, const Token* tokens, const ExpressionP
 
 }  // namespace
 
+namespace {
+
+constexpr uint8_t kNumberMissLimit = 16;
+
+// A value of run_numbers: an Int32, a Double or a Bool.
+struct Number {
+    VariantKind kind;
+    union {
+        int32_t i;
+        double d;
+        bool b;
+    };
+};
+
+bool number_of(const Variant& v, Number& n) {
+    if (v.is(VariantKind::Int32)) {
+        n.kind = VariantKind::Int32;
+        n.i = v.int32_payload();
+    } else if (v.is(VariantKind::Double)) {
+        n.kind = VariantKind::Double;
+        n.d = v.double_payload();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// `left op right` as apply_operator gives it for Int32 and Double operands; false for an Int32
+// result that overflows, other operands and other operators.
+[[gnu::always_inline]] inline bool apply_numbers(OperatorId op, Number& left, const Number& right) {
+    if (left.kind == VariantKind::Int32 && right.kind == VariantKind::Int32) {
+        int32_t a = left.i, b = right.i;
+        bool holds;
+        switch (op) {
+            case OP_ADD: return !__builtin_add_overflow(a, b, &left.i);
+            case OP_SUBTRACT: return !__builtin_sub_overflow(a, b, &left.i);
+            case OP_MULTIPLY: return !__builtin_mul_overflow(a, b, &left.i);
+            case OP_DIVIDE:
+                left.kind = VariantKind::Double;
+                left.d = double(a) / double(b);
+                return true;
+            case OP_LESS: holds = a < b; break;
+            case OP_GREATER: holds = a > b; break;
+            case OP_LESS_EQUAL: holds = a <= b; break;
+            case OP_GREATER_EQUAL: holds = a >= b; break;
+            case OP_EQUAL: holds = a == b; break;
+            case OP_NOT_EQUAL: holds = a != b; break;
+            default: return false;
+        }
+        left.kind = VariantKind::Bool;
+        left.b = holds;
+        return true;
+    }
+    if (left.kind == VariantKind::Bool || right.kind == VariantKind::Bool) return false;
+    double a = left.kind == VariantKind::Int32 ? double(left.i) : left.d;
+    double b = right.kind == VariantKind::Int32 ? double(right.i) : right.d;
+    bool holds;
+    switch (op) {
+        case OP_ADD: left.d = a + b; break;
+        case OP_SUBTRACT: left.d = a - b; break;
+        case OP_MULTIPLY: left.d = a * b; break;
+        case OP_DIVIDE: left.d = a / b; break;
+        case OP_LESS: holds = a < b; goto comparison;
+        case OP_GREATER: holds = a > b; goto comparison;
+        case OP_LESS_EQUAL: holds = !(b < a); goto comparison;
+        case OP_GREATER_EQUAL: holds = !(a < b); goto comparison;
+        case OP_EQUAL: holds = a == b; goto comparison;
+        case OP_NOT_EQUAL: holds = a != b; goto comparison;
+        default: return false;
+    }
+    left.kind = VariantKind::Double;
+    return true;
+comparison:
+    left.kind = VariantKind::Bool;
+    left.b = holds;
+    return true;
+}
+
+// Runs a numeric program (see numeric_instruction) over Int32, Double and Bool values without
+// Variants; false when a value or a result has no case here (nothing is left changed: the
+// reads had no effect and an inline remainder only resets what its run resets again).
+bool run_numbers(ScriptRunner& runner, const Token* tokens, const ExpressionProgram& program, Variant& result) {
+    Number stack[kMaxDepth];
+    Number* top = stack - 1;
+    for (const Instruction& in : program.code) {
+        switch (in.code) {
+            case C_CONST:
+            case C_VARIABLE:
+            case C_ELEMENT_BY_VARIABLE: {
+                const Variant* v = operand_in_place(runner, tokens, program, Operand{in.code, in.count, in.arg});
+                if (!v || !number_of(*v, *++top)) return false;
+                break;
+            }
+            case C_PLACE: ++top; break;
+            case C_CALL_MOD: {
+                const Number& a = top[-1];
+                const Number& b = top[0];
+                if (a.kind != VariantKind::Int32 || b.kind != VariantKind::Int32 || !builtin_handler(tokens[in.arg].i32))
+                    return false;
+                started_builtin(runner);
+                top -= 2;
+                top->kind = VariantKind::Int32;
+                top->i = integer_remainder(a.i, b.i);
+                after_call(runner);
+                break;
+            }
+            case C_UNARY:
+                if (in.op == uint8_t(OP_NEGATE)) {
+                    if (top->kind == VariantKind::Double) top->d = top->d * -1.0;
+                    else if (top->kind != VariantKind::Int32 || __builtin_mul_overflow(top->i, -1, &top->i)) return false;
+                }
+                break;
+            case C_BINARY:
+                if (!apply_numbers(OperatorId(in.op), top[-1], top[0])) return false;
+                --top;
+                break;
+            default: {  // C_BINARY_CONST, C_BINARY_VAR
+                Operand operand{in.code == C_BINARY_CONST ? C_CONST : C_VARIABLE, 0, in.arg};
+                const Variant* v = operand_in_place(runner, tokens, program, operand);
+                Number right;
+                if (!v || !number_of(*v, right) || !apply_numbers(OperatorId(in.op), *top, right)) return false;
+                break;
+            }
+        }
+    }
+    switch (stack[0].kind) {
+        case VariantKind::Int32: result.set_int32(stack[0].i); break;
+        case VariantKind::Double: result.set_double(stack[0].d); break;
+        default: result.set_bool(stack[0].b); break;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool run_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, Variant& result) {
     if (program.form == FORM_OPERAND) {
         const Variant* v = operand_in_place(runner, line.tokens.data(), program, program.terms[0].left);
@@ -732,7 +869,12 @@ bool run_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionP
 void run_program(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index,
                  Variant& result) {
     index = program.endIndex;
-    if (program.form != FORM_CODE && run_in_place(runner, line, program, result)) return;
+    if (program.form != FORM_CODE) {
+        if (run_in_place(runner, line, program, result)) return;
+    } else if (program.numeric && program.numberMisses < kNumberMissLimit) {
+        if (run_numbers(runner, line.tokens.data(), program, result)) return;
+        ++program.numberMisses;
+    }
     Stack stack(result);
     run_code(runner, line, program, 0, stack);
 }
@@ -914,14 +1056,35 @@ bool term_at(const std::vector<Instruction>& code, size_t& pc, Term& term) {
     return !is_logic(uint8_t(term.op));
 }
 
+// Whether run_numbers has a case for the instruction.
+bool numeric_instruction(const Instruction& in, const std::vector<Variant>& constants) {
+    OperatorId op = OperatorId(in.op);
+    switch (in.code) {
+        case C_CONST:
+            return constants[size_t(in.arg)].is(VariantKind::Int32) || constants[size_t(in.arg)].is(VariantKind::Double);
+        case C_VARIABLE:
+        case C_ELEMENT_BY_VARIABLE:
+        case C_PLACE:
+        case C_CALL_MOD: return true;
+        case C_UNARY: return op == OP_NEGATE || op == OP_PLUS;
+        case C_BINARY:
+        case C_BINARY_CONST:
+        case C_BINARY_VAR: return op <= OP_EQUAL || (op >= OP_ADD && op <= OP_DIVIDE);
+        default: return false;
+    }
+}
+
 // One operand, one term, or comparisons each joined by a short circuit and its operator
 // (`c1 AND c2 OR c3`: c1, jump, c2, AND, jump, c3, OR).
 void find_form(ExpressionProgram& program) {
     const std::vector<Instruction>& code = program.code;
-    for (const Instruction& in : code)
+    program.numeric = true;
+    for (const Instruction& in : code) {
         if (in.code == C_BUILTIN || in.code == C_USER || in.code == C_CALL_BUILTIN || in.code == C_CALL_USER ||
             in.code == C_MACRO)
             program.calls = true;
+        program.numeric = program.numeric && numeric_instruction(in, program.constants);
+    }
     Term first;
     if (code.size() == 1 && operand_of(code[0], first.left)) {
         program.form = FORM_OPERAND;

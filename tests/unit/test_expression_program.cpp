@@ -216,6 +216,18 @@ TEST(CompiledStatements, SameOutputAsThePlainEvaluator) {
          "Function F()\n    ErrorSet(5)\n    Local $r = Mod($i, 3)\n    Return @Error\nEndFunction\n"
          "Print(F() & @CRLF)\n",
          "00-12\r\n0\r\n"},
+        {"numbers",
+         "Local $i = 2147483647, $j = -2147483648, $d = 0.5, $s = \"7\", $b = 1 < 2, $z = 0, $a[2] = [3, 4], $r, $k = 0, $l = 1\n"
+         "Function Show($r)\n    Print(TypeName($r) & \" \" & $r & @CRLF)\nEndFunction\n"
+         "$r = $i + 1 - 1\nShow($r)\n"
+         "$r = -$j * 1\nShow($r)\n"
+         "$r = ($b + 1) * 2\nShow($r)\n"
+         "$r = $i * $d / $z\nShow($r)\n"
+         "$r = ($s + 1) * 2\nShow($r)\n"
+         "$r = Mod($i * 2, 7) + 1\nShow($r)\n"
+         "$r = Mod($a[$l], $a[$k]) * $d - 1 < 2\nShow($r)\n"
+         "$r = $a[$k] * $a[$l] / 8 + -$d\nShow($r)\n",
+         "Int64 2147483647\r\nInt64 2147483648\r\n"},
         {"expanded texts",
          "Option(\"ExpandVars\", 1)\n"
          "Local $i = 5, $e = \"$i$\", $a[2] = [\"$i$\", 1]\n"
