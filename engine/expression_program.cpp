@@ -610,7 +610,7 @@ const Variant& empty_text() {
                                                              int32_t name, int32_t count) {
     const Variant* array = variables.find(LOOKUP_AUTO, tokens[name]);
     if (!array || !array->is_array()) return nullptr;
-    ArrayBlock& block = *array->array();
+    const ArrayBlock& block = *array->array();
     if (count != block.dimension_count()) return nullptr;
     const int32_t* sizes = block.sizes_span().data();
     int32_t flat = 0;
@@ -619,7 +619,7 @@ const Variant& empty_text() {
         if (!s || !s->is(VariantKind::Int32) || uint32_t(s->int32_payload()) >= uint32_t(sizes[k])) return nullptr;
         flat = flat * sizes[k] + s->int32_payload();
     }
-    return block.is_created(flat) ? &block.element(flat) : &empty_text();
+    return block.is_created(flat) ? &block.created_element(flat) : &empty_text();
 }
 
 // The value an operand reads, where it lies; null when the read would raise an error or expand
@@ -796,18 +796,18 @@ comparison:
 // Variants; false when a value or a result has no case here (nothing is left changed: the
 // reads had no effect and an inline remainder only resets what its run resets again).
 bool run_numbers(ScriptRunner& runner, const Token* tokens, const ExpressionProgram& program, Variant& result) {
+    // A text never reads as a number here, so no read needs the expansion check.
+    Variables& variables = *runner.variables;
+    const Variant* constants = program.constants.data();
     Number stack[kMaxDepth];
     Number* top = stack - 1;
     for (const Instruction& in : program.code) {
+        const Variant* v;
         switch (in.code) {
-            case C_CONST:
-            case C_VARIABLE:
-            case C_ELEMENT_BY_VARIABLE: {
-                const Variant* v = operand_in_place(runner, tokens, program, Operand{in.code, in.count, in.arg});
-                if (!v || !number_of(*v, *++top)) return false;
-                break;
-            }
-            case C_PLACE: ++top; break;
+            case C_CONST: number_of(constants[in.arg], *++top); continue;
+            case C_VARIABLE: v = variables.find(LOOKUP_AUTO, tokens[in.arg]); break;
+            case C_ELEMENT_BY_VARIABLE: v = element_in_place(variables, tokens, in.arg, in.count); break;
+            case C_PLACE: ++top; continue;
             case C_CALL_MOD: {
                 const Number& a = top[-1];
                 const Number& b = top[0];
@@ -818,26 +818,26 @@ bool run_numbers(ScriptRunner& runner, const Token* tokens, const ExpressionProg
                 top->kind = VariantKind::Int32;
                 top->i = integer_remainder(a.i, b.i);
                 after_call(runner);
-                break;
+                continue;
             }
             case C_UNARY:
                 if (in.op == uint8_t(OP_NEGATE)) {
                     if (top->kind == VariantKind::Double) top->d = top->d * -1.0;
                     else if (top->kind != VariantKind::Int32 || __builtin_mul_overflow(top->i, -1, &top->i)) return false;
                 }
-                break;
+                continue;
             case C_BINARY:
                 if (!apply_numbers(OperatorId(in.op), top[-1], top[0])) return false;
                 --top;
-                break;
+                continue;
             default: {  // C_BINARY_CONST, C_BINARY_VAR
-                Operand operand{in.code == C_BINARY_CONST ? C_CONST : C_VARIABLE, 0, in.arg};
-                const Variant* v = operand_in_place(runner, tokens, program, operand);
                 Number right;
+                v = in.code == C_BINARY_CONST ? &constants[in.arg] : variables.find(LOOKUP_AUTO, tokens[in.arg]);
                 if (!v || !number_of(*v, right) || !apply_numbers(OperatorId(in.op), *top, right)) return false;
-                break;
+                continue;
             }
         }
+        if (!v || !number_of(*v, *++top)) return false;  // the reads of C_VARIABLE and C_ELEMENT_BY_VARIABLE
     }
     switch (stack[0].kind) {
         case VariantKind::Int32: result.set_int32(stack[0].i); break;
