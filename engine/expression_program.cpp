@@ -78,7 +78,7 @@ struct Term {
 // What the whole program is, for the runs that need no stack.
 enum Form : uint8_t {
     FORM_CODE,     // only the instructions
-    FORM_OPERAND,  // one operand (terms[0].left)
+    FORM_OPERAND,  // one operand (first.left)
     FORM_BINARY,   // one term
     FORM_CHAIN,    // comparisons joined by AND and OR, grouping from the left
 };
@@ -92,7 +92,8 @@ struct ExpressionProgram {
     bool numeric = false;  // every instruction has a case in run_numbers
     mutable uint8_t numberMisses = 0;  // runs that run_numbers gave back (past a limit it is not tried)
     Form form = FORM_CODE;
-    std::vector<Term> terms;
+    Term first;               // FORM_OPERAND, FORM_BINARY and the start of a chain
+    std::vector<Term> terms;  // FORM_CHAIN: every term
 };
 
 namespace {
@@ -696,19 +697,18 @@ int32_t chain_holds(ScriptRunner& runner, const Token* tokens, const ExpressionP
 [[gnu::always_inline]] inline int32_t holds_in_place(ScriptRunner& runner, const Token* tokens,
                                                     const ExpressionProgram& program) {
     if (program.form == FORM_OPERAND) {
-        const Variant* v = operand_in_place(runner, tokens, program, program.terms[0].left);
+        const Variant* v = operand_in_place(runner, tokens, program, program.first.left);
         return v ? int32_t(v->to_bool()) : -1;
     }
-    if (program.form == FORM_BINARY) return term_holds(runner, tokens, program, program.terms[0]);
+    if (program.form == FORM_BINARY) return term_holds(runner, tokens, program, program.first);
     return chain_holds(runner, tokens, program);
 }
 
-// For `$x op y`: y where it lies, when applying op to the variable in place gives what the run gives.
+// For `$x op y` (see program_updates): y where it lies, when applying op to the variable in
+// place gives what the run gives.
 [[gnu::always_inline]] inline const Variant* update_operand(ScriptRunner& runner, const TokenLine& line,
                                                            const ExpressionProgram& program, const Variant& target) {
-    if (program.form != FORM_BINARY || program.terms[0].left.code != C_VARIABLE || !target.is_number())
-        return nullptr;
-    const Variant* right = operand_in_place(runner, line.tokens.data(), program, program.terms[0].right);
+    const Variant* right = operand_in_place(runner, line.tokens.data(), program, program.first.right);
     return right != &target ? right : nullptr;
 }
 
@@ -851,13 +851,13 @@ bool run_numbers(ScriptRunner& runner, const Token* tokens, const ExpressionProg
 
 bool run_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, Variant& result) {
     if (program.form == FORM_OPERAND) {
-        const Variant* v = operand_in_place(runner, line.tokens.data(), program, program.terms[0].left);
+        const Variant* v = operand_in_place(runner, line.tokens.data(), program, program.first.left);
         if (!v || v == &result) return false;
         result.assign(*v);
         return true;
     }
     if (program.form != FORM_BINARY || result.is_array()) return false;  // an array result may own an operand
-    const Term& term = program.terms[0];
+    const Term& term = program.first;
     const Variant* left = operand_in_place(runner, line.tokens.data(), program, term.left);
     const Variant* right = left ? operand_in_place(runner, line.tokens.data(), program, term.right) : nullptr;
     if (!right || left == &result || right == &result) return false;
@@ -897,7 +897,7 @@ namespace {
 [[gnu::always_inline]] inline bool int32_of(ScriptRunner& runner, const Token* tokens, const ExpressionProgram& program,
                                            int32_t& value) {
     if (program.form != FORM_OPERAND && program.form != FORM_BINARY) return false;
-    const Term& term = program.terms[0];
+    const Term& term = program.first;
     const Variant* left = operand_in_place(runner, tokens, program, term.left);
     if (!left || !left->is(VariantKind::Int32)) return false;
     int32_t a = left->int32_payload();
@@ -945,30 +945,42 @@ bool element_index_in_place(ScriptRunner& runner, const TokenLine& line, const E
 
 const Variant* value_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program) {
     return program.form == FORM_OPERAND
-               ? operand_in_place(runner, line.tokens.data(), program, program.terms[0].left)
+               ? operand_in_place(runner, line.tokens.data(), program, program.first.left)
                : nullptr;
 }
 
 bool program_updates(const ExpressionProgram& program, const TokenLine& line, int32_t variable) {
-    return program.form == FORM_BINARY && program.terms[0].left.code == C_VARIABLE &&
-           line[program.terms[0].left.arg].text == line[variable].text;
+    return program.form == FORM_BINARY && program.first.left.code == C_VARIABLE &&
+           line[program.first.left.arg].text == line[variable].text;
 }
 
 bool update_known_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program,
                            Variant& target) {
+    if (!target.is_number()) return false;
     const Variant* right = update_operand(runner, line, program, target);
     if (!right) return false;
-    apply_operator_fast(program.terms[0].op, target, *right);
+    apply_operator_fast(program.first.op, target, *right);
     return true;
 }
 
-bool update_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index,
-                     Variant& target) {
+namespace {
+
+// update_in_place past its first checks (kept apart: most programs fail those at once).
+[[gnu::noinline]] bool update_variable(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program,
+                                       int32_t& index, Variant& target) {
     const Variant* right = update_operand(runner, line, program, target);
-    if (!right || runner.variables->find(LOOKUP_AUTO, line[program.terms[0].left.arg]) != &target) return false;
-    apply_operator_fast(program.terms[0].op, target, *right);
+    if (!right || runner.variables->find(LOOKUP_AUTO, line[program.first.left.arg]) != &target) return false;
+    apply_operator_fast(program.first.op, target, *right);
     index = program.endIndex;
     return true;
+}
+
+}  // namespace
+
+bool update_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index,
+                     Variant& target) {
+    return program.form == FORM_BINARY && program.first.left.code == C_VARIABLE && target.is_number() &&
+           update_variable(runner, line, program, index, target);
 }
 
 bool program_calls(const ExpressionProgram& program) { return program.calls; }
@@ -1088,7 +1100,7 @@ void find_form(ExpressionProgram& program) {
     Term first;
     if (code.size() == 1 && operand_of(code[0], first.left)) {
         program.form = FORM_OPERAND;
-        program.terms = {first};
+        program.first = first;
         return;
     }
     size_t pc = 0;
@@ -1107,7 +1119,8 @@ void find_form(ExpressionProgram& program) {
         pc = at + 1;
     }
     program.form = terms.size() == 1 ? FORM_BINARY : FORM_CHAIN;
-    program.terms = std::move(terms);
+    program.first = first;
+    if (terms.size() > 1) program.terms = std::move(terms);
 }
 
 }  // namespace
