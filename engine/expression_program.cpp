@@ -635,38 +635,49 @@ const Variant& empty_text() {
     return v && !(v->is_string() && expansion_on(runner)) ? v : nullptr;
 }
 
-// A comparison of two numbers (Int32 or Double) decided as the operators decide it; false for
-// other operands and operators.
-[[gnu::always_inline]] inline bool compare_numbers(OperatorId op, const Variant& a, const Variant& b, bool& holds) {
-    if (a.is(VariantKind::Int32) && b.is(VariantKind::Int32)) {
-        int32_t x = a.int32_payload(), y = b.int32_payload();
-        switch (op) {
-            case OP_LESS: holds = x < y; return true;
-            case OP_GREATER: holds = x > y; return true;
-            case OP_LESS_EQUAL: holds = x <= y; return true;
-            case OP_GREATER_EQUAL: holds = x >= y; return true;
-            case OP_EQUAL: holds = x == y; return true;
-            case OP_NOT_EQUAL: holds = x != y; return true;
-            default: return false;
-        }
-    }
-    auto number = [](const Variant& v, double& d) {
-        if (v.is(VariantKind::Double)) d = v.double_payload();
-        else if (v.is(VariantKind::Int32)) d = double(v.int32_payload());
-        else return false;
-        return true;
-    };
-    double x, y;
-    if (!number(a, x) || !number(b, y)) return false;
+// The comparison operators on two values of one kind, as apply_operator decides them (`<=` is
+// "not greater", so a NaN makes it hold); false for other operators.
+template <typename T>
+[[gnu::always_inline]] inline bool compare_as(OperatorId op, T a, T b, bool& holds) {
     switch (op) {
-        case OP_LESS: holds = x < y; return true;
-        case OP_GREATER: holds = x > y; return true;
-        case OP_LESS_EQUAL: holds = !(y < x); return true;
-        case OP_GREATER_EQUAL: holds = !(x < y); return true;
-        case OP_EQUAL: holds = x == y; return true;
-        case OP_NOT_EQUAL: holds = x != y; return true;
+        case OP_LESS: holds = a < b; return true;
+        case OP_GREATER: holds = b < a; return true;
+        case OP_LESS_EQUAL: holds = !(b < a); return true;
+        case OP_GREATER_EQUAL: holds = !(a < b); return true;
+        case OP_EQUAL: holds = a == b; return true;
+        case OP_NOT_EQUAL: holds = a != b; return true;
         default: return false;
     }
+}
+
+// A value of run_numbers: an Int32, a Double or a Bool.
+struct Number {
+    VariantKind kind;
+    union {
+        int32_t i;
+        double d;
+        bool b;
+    };
+    double as_double() const { return kind == VariantKind::Int32 ? double(i) : d; }
+};
+
+[[gnu::always_inline]] inline bool number_of(const Variant& v, Number& n) {
+    if (v.is(VariantKind::Int32)) {
+        n.kind = VariantKind::Int32;
+        n.i = v.int32_payload();
+    } else if (v.is(VariantKind::Double)) {
+        n.kind = VariantKind::Double;
+        n.d = v.double_payload();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// A comparison of two numbers (Int32 or Double, not Bool); false for other operators.
+[[gnu::always_inline]] inline bool compare_numbers(OperatorId op, const Number& a, const Number& b, bool& holds) {
+    if (a.kind == VariantKind::Int32 && b.kind == VariantKind::Int32) return compare_as(op, a.i, b.i, holds);
+    return compare_as(op, a.as_double(), b.as_double(), holds);
 }
 
 // The truth of a term's value, or -1 when an operand cannot be read in place.
@@ -674,8 +685,9 @@ const Variant& empty_text() {
     const Variant* left = operand_in_place(runner, tokens, program, term.left);
     const Variant* right = left ? operand_in_place(runner, tokens, program, term.right) : nullptr;
     if (!right) return -1;
+    Number a, b;
     bool holds;
-    if (compare_numbers(term.op, *left, *right, holds)) return holds;
+    if (number_of(*left, a) && number_of(*right, b) && compare_numbers(term.op, a, b, holds)) return holds;
     Variant value(*left);
     apply_operator_fast(term.op, value, *right);
     return value.to_bool();
@@ -718,77 +730,33 @@ namespace {
 
 constexpr uint8_t kNumberMissLimit = 16;
 
-// A value of run_numbers: an Int32, a Double or a Bool.
-struct Number {
-    VariantKind kind;
-    union {
-        int32_t i;
-        double d;
-        bool b;
-    };
-};
-
-bool number_of(const Variant& v, Number& n) {
-    if (v.is(VariantKind::Int32)) {
-        n.kind = VariantKind::Int32;
-        n.i = v.int32_payload();
-    } else if (v.is(VariantKind::Double)) {
-        n.kind = VariantKind::Double;
-        n.d = v.double_payload();
-    } else {
-        return false;
-    }
-    return true;
-}
-
 // `left op right` as apply_operator gives it for Int32 and Double operands; false for an Int32
 // result that overflows, other operands and other operators.
 [[gnu::always_inline]] inline bool apply_numbers(OperatorId op, Number& left, const Number& right) {
-    if (left.kind == VariantKind::Int32 && right.kind == VariantKind::Int32) {
-        int32_t a = left.i, b = right.i;
-        bool holds;
-        switch (op) {
-            case OP_ADD: return !__builtin_add_overflow(a, b, &left.i);
-            case OP_SUBTRACT: return !__builtin_sub_overflow(a, b, &left.i);
-            case OP_MULTIPLY: return !__builtin_mul_overflow(a, b, &left.i);
-            case OP_DIVIDE:
-                left.kind = VariantKind::Double;
-                left.d = double(a) / double(b);
-                return true;
-            case OP_LESS: holds = a < b; break;
-            case OP_GREATER: holds = a > b; break;
-            case OP_LESS_EQUAL: holds = a <= b; break;
-            case OP_GREATER_EQUAL: holds = a >= b; break;
-            case OP_EQUAL: holds = a == b; break;
-            case OP_NOT_EQUAL: holds = a != b; break;
-            default: return false;
-        }
-        left.kind = VariantKind::Bool;
-        left.b = holds;
-        return true;
-    }
     if (left.kind == VariantKind::Bool || right.kind == VariantKind::Bool) return false;
-    double a = left.kind == VariantKind::Int32 ? double(left.i) : left.d;
-    double b = right.kind == VariantKind::Int32 ? double(right.i) : right.d;
-    bool holds;
-    switch (op) {
+    if (left.kind == VariantKind::Int32 && right.kind == VariantKind::Int32) {
+        switch (op) {
+            case OP_ADD: return !__builtin_add_overflow(left.i, right.i, &left.i);
+            case OP_SUBTRACT: return !__builtin_sub_overflow(left.i, right.i, &left.i);
+            case OP_MULTIPLY: return !__builtin_mul_overflow(left.i, right.i, &left.i);
+            default: break;
+        }
+    }
+    double a = left.as_double(), b = right.as_double();
+    switch (op) {  // a Double operand, or a division: a Double
         case OP_ADD: left.d = a + b; break;
         case OP_SUBTRACT: left.d = a - b; break;
         case OP_MULTIPLY: left.d = a * b; break;
         case OP_DIVIDE: left.d = a / b; break;
-        case OP_LESS: holds = a < b; goto comparison;
-        case OP_GREATER: holds = a > b; goto comparison;
-        case OP_LESS_EQUAL: holds = !(b < a); goto comparison;
-        case OP_GREATER_EQUAL: holds = !(a < b); goto comparison;
-        case OP_EQUAL: holds = a == b; goto comparison;
-        case OP_NOT_EQUAL: holds = a != b; goto comparison;
-        default: return false;
+        default: {
+            bool holds;
+            if (!compare_numbers(op, left, right, holds)) return false;
+            left.kind = VariantKind::Bool;
+            left.b = holds;
+            return true;
+        }
     }
     left.kind = VariantKind::Double;
-    return true;
-comparison:
-    left.kind = VariantKind::Bool;
-    left.b = holds;
     return true;
 }
 
