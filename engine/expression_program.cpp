@@ -768,44 +768,47 @@ bool run_numbers(ScriptRunner& runner, const Token* tokens, const ExpressionProg
     Variables& variables = *runner.variables;
     const Variant* constants = program.constants.data();
     Number stack[kMaxDepth];
-    Number* top = stack - 1;
+    Number* end = stack;  // past the top value
     for (const Instruction& in : program.code) {
         const Variant* v;
         switch (in.code) {
-            case C_CONST: number_of(constants[in.arg], *++top); continue;
+            case C_CONST: number_of(constants[in.arg], *end++); continue;
             case C_VARIABLE: v = variables.find(LOOKUP_AUTO, tokens[in.arg]); break;
             case C_ELEMENT_BY_VARIABLE: v = element_in_place(variables, tokens, in.arg, in.count); break;
-            case C_PLACE: ++top; continue;
+            case C_PLACE: ++end; continue;
             case C_CALL_MOD: {
-                const Number& a = top[-1];
-                const Number& b = top[0];
+                const Number& a = end[-2];
+                const Number& b = end[-1];
                 if (a.kind != VariantKind::Int32 || b.kind != VariantKind::Int32 || !builtin_handler(tokens[in.arg].i32))
                     return false;
                 started_builtin(runner);
-                top -= 2;
-                top->kind = VariantKind::Int32;
-                top->i = integer_remainder(a.i, b.i);
+                Number& place = end[-3];
+                place.kind = VariantKind::Int32;
+                place.i = integer_remainder(a.i, b.i);
+                end -= 2;
                 after_call(runner);
                 continue;
             }
-            case C_UNARY:
+            case C_UNARY: {
+                Number& top = end[-1];
                 if (in.op == uint8_t(OP_NEGATE)) {
-                    if (top->kind == VariantKind::Double) top->d = top->d * -1.0;
-                    else if (top->kind != VariantKind::Int32 || __builtin_mul_overflow(top->i, -1, &top->i)) return false;
+                    if (top.kind == VariantKind::Double) top.d = top.d * -1.0;
+                    else if (top.kind != VariantKind::Int32 || __builtin_mul_overflow(top.i, -1, &top.i)) return false;
                 }
                 continue;
+            }
             case C_BINARY:
-                if (!apply_numbers(OperatorId(in.op), top[-1], top[0])) return false;
-                --top;
+                if (!apply_numbers(OperatorId(in.op), end[-2], end[-1])) return false;
+                --end;
                 continue;
             default: {  // C_BINARY_CONST, C_BINARY_VAR
                 Number right;
                 v = in.code == C_BINARY_CONST ? &constants[in.arg] : variables.find(LOOKUP_AUTO, tokens[in.arg]);
-                if (!v || !number_of(*v, right) || !apply_numbers(OperatorId(in.op), *top, right)) return false;
+                if (!v || !number_of(*v, right) || !apply_numbers(OperatorId(in.op), end[-1], right)) return false;
                 continue;
             }
         }
-        if (!v || !number_of(*v, *++top)) return false;  // the reads of C_VARIABLE and C_ELEMENT_BY_VARIABLE
+        if (!v || !number_of(*v, *end++)) return false;  // the reads of C_VARIABLE and C_ELEMENT_BY_VARIABLE
     }
     switch (stack[0].kind) {
         case VariantKind::Int32: result.set_int32(stack[0].i); break;
@@ -836,15 +839,18 @@ bool run_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionP
 
 void run_program(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index,
                  Variant& result) {
-    index = program.endIndex;
+    bool done = false;
     if (program.form != FORM_CODE) {
-        if (run_in_place(runner, line, program, result)) return;
+        done = run_in_place(runner, line, program, result);
     } else if (program.numeric && program.numberMisses < kNumberMissLimit) {
-        if (run_numbers(runner, line.tokens.data(), program, result)) return;
-        ++program.numberMisses;
+        done = run_numbers(runner, line.tokens.data(), program, result);
+        if (!done) ++program.numberMisses;
     }
-    Stack stack(result);
-    run_code(runner, line, program, 0, stack);
+    if (!done) {
+        Stack stack(result);
+        run_code(runner, line, program, 0, stack);
+    }
+    index = program.endIndex;
 }
 
 bool run_condition(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index) {
