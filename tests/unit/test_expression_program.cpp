@@ -149,7 +149,9 @@ std::string run_script_text(const std::string& script, bool plain) {
     runner.statementBudget = 100000;
     runner.plainEvaluation = plain;
     runner.lineCodeOff = plain;
-    std::string output = testing_support::run_on(runner, script).output;
+    std::string output;
+    for (char c : testing_support::run_on(runner, script).output)
+        if (c != '\r') output += c;  // the capture reads "\r\n" back as "\n" on Windows
     size_t file = output.find("main.wsp");  // each run has a folder of its own
     if (file == std::string::npos) return output;
     size_t line = output.rfind('\n', file);
@@ -180,7 +182,7 @@ TEST(CompiledStatements, SameOutputAsThePlainEvaluator) {
          "$m[$i][$i + 1] = $i * 2\n"
          "$m[0][$i] = Mod($i * 7, 4)\n"
          "Print($m[1][2] & $m[0][1] & \"[\" & $m[0][0] & \"]\" & @CRLF)\n",
-         "x14x 123\r\n1\r\n23[]\r\n"},
+         "x14x 123\n1\n23[]\n"},
         {"store past the end", "Local $a[3], $i = 2\n$a[$i + 1] = 5\n", nullptr},
         {"store with a wrong count", "Local $a[3], $i = 2\n$a[$i][0] = 5\n", nullptr},
         {"store of an undeclared value", "Local $a[3], $i = 2\n$a[$i] = $nope\n", nullptr},
@@ -208,14 +210,14 @@ TEST(CompiledStatements, SameOutputAsThePlainEvaluator) {
          "If $n Then Print(\"j\")\n"
          "If $n > 2 And $x > 0 And $z = 0 Or $nope Then Print(\"k\" & @CRLF)\n"
          "If $n > 2 And $nope > 1 Then Print(\"l\")\n",
-         "abdeghijk\r\n"},
+         "abdeghijk\n"},
         {"condition on an element past the end", "Local $a[2], $i = 2\nIf $a[$i] > 1 Then Print(1)\n", nullptr},
         {"remainders",
          "Local $i = 7, $m = -2147483648\n"
          "Print(Mod($i, 0) & Mod($m, -1) & Mod(-$i, 3) & Mod($i, 2.5) & @CRLF)\n"
          "Function F()\n    ErrorSet(5)\n    Local $r = Mod($i, 3)\n    Return @Error\nEndFunction\n"
          "Print(F() & @CRLF)\n",
-         "00-12\r\n0\r\n"},
+         "00-12\n0\n"},
         {"numbers",
          "Local $i = 2147483647, $j = -2147483648, $d = 0.5, $s = \"7\", $b = 1 < 2, $z = 0, $a[2] = [3, 4], $r, $k = 0, $l = 1\n"
          "Function Show($r)\n    Print(TypeName($r) & \" \" & $r & @CRLF)\nEndFunction\n"
@@ -227,13 +229,13 @@ TEST(CompiledStatements, SameOutputAsThePlainEvaluator) {
          "$r = Mod($i * 2, 7) + 1\nShow($r)\n"
          "$r = Mod($a[$l], $a[$k]) * $d - 1 < 2\nShow($r)\n"
          "$r = $a[$k] * $a[$l] / 8 + -$d\nShow($r)\n",
-         "Int64 2147483647\r\nInt64 2147483648\r\n"},
+         "Int64 2147483647\nInt64 2147483648\n"},
         {"expanded texts",
          "Option(\"ExpandVars\", 1)\n"
          "Local $i = 5, $e = \"$i$\", $a[2] = [\"$i$\", 1]\n"
          "$a[1] = $a[0]\n"
          "If $e = 5 And $a[1] = \"5\" Then Print($a[1] & $e & @CRLF)\n",
-         "55\r\n"},
+         "55\n"},
     };
     for (const ScriptCase& c : cases) {
         std::string compiled = run_script_text(c.script, false);
