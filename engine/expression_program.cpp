@@ -606,9 +606,10 @@ const Variant& empty_text() {
 }
 
 // The element `$v[$w]...` (`count` plain-variable subscripts after the array variable at token
-// `name`) where it lies; null when its read would raise an error or convert a subscript.
-[[gnu::always_inline]] inline const Variant* element_in_place(Variables& variables, const Token* tokens,
-                                                             int32_t name, int32_t count) {
+// `name`) where it lies; null when its read would raise an error or convert a subscript. Out of
+// line, so that its callers stay small.
+[[gnu::noinline]] const Variant* element_in_place(Variables& variables, const Token* tokens, int32_t name,
+                                                 int32_t count) {
     const Variant* array = variables.find(LOOKUP_AUTO, tokens[name]);
     if (!array || !array->is_array()) return nullptr;
     const ArrayBlock& block = *array->array();
