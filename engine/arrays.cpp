@@ -4,6 +4,7 @@
 #include <span>
 
 #include "engine/expression.h"
+#include "engine/expression_program.h"
 #include "errors/error_codes.h"
 #include "values/array_block.h"
 
@@ -20,9 +21,13 @@ Variant& empty_element() {
 // Flat index of valid subscripts; a wrong count or a value out of range is error 122.
 int32_t checked_index(ScriptRunner& runner, const ArrayBlock& block, const Subscripts& subs) {
     if (subs.tooMany || subs.count != block.dimension_count()) runner.fail(ERR_SUBSCRIPT_RANGE, subs.firstColumn);
-    for (int32_t k = 0; k < subs.count; ++k)
-        if (subs.values[k] >= block.size(k)) runner.fail(ERR_SUBSCRIPT_RANGE, subs.columns[k]);
-    return block.flat_index(std::span<const int32_t>(subs.values, size_t(subs.count)));
+    std::span<const int32_t> sizes = block.sizes_span();
+    int32_t flat = 0;
+    for (int32_t k = 0; k < subs.count; ++k) {
+        if (subs.values[k] >= sizes[size_t(k)]) runner.fail(ERR_SUBSCRIPT_RANGE, subs.columns[k]);
+        flat = flat * sizes[size_t(k)] + subs.values[k];
+    }
+    return flat;
 }
 
 struct ListState {
@@ -79,10 +84,16 @@ void parse_subscripts(ScriptRunner& runner, const TokenLine& line, int32_t& inde
         int32_t bracketColumn = line[index].column;
         ++index;
         int32_t exprColumn = line[index].column;
-        Variant value;
-        if (programs) run_program(runner, line, **programs++, index, value);
-        else evaluate(runner, line, index, value);
-        int32_t s = value.is(VariantKind::Int32) ? value.int32_payload() : value.to_int32();
+        int32_t s;
+        if (programs && int32_in_place(runner, line, **programs, s)) {
+            index = program_end(**programs);
+        } else {
+            Variant value;
+            if (programs) run_program(runner, line, **programs, index, value);
+            else evaluate(runner, line, index, value);
+            s = value.is(VariantKind::Int32) ? value.int32_payload() : value.to_int32();
+        }
+        if (programs) ++programs;
         if (s < 0) runner.fail(ERR_INVALID_SUBSCRIPT, exprColumn);
         if (line[index].kind != TK_CLOSE_BRACKET) runner.fail(ERR_INVALID_SUBSCRIPT, line[index].column);
         ++index;
@@ -95,10 +106,14 @@ void parse_subscripts(ScriptRunner& runner, const TokenLine& line, int32_t& inde
     }
 }
 
-Variant* select_parsed_element(ScriptRunner& runner, Variant& array, const Subscripts& subs, bool forWriting) {
+int32_t parsed_element_index(ScriptRunner& runner, const Variant& array, const Subscripts& subs) {
     if (!array.is_array()) runner.fail(ERR_NOT_AN_ARRAY, subs.firstColumn);
-    int32_t flat = checked_index(runner, *array.array(), subs);
-    if (forWriting) return array_element_at(array, flat, false);
+    return checked_index(runner, *array.array(), subs);
+}
+
+Variant* select_parsed_element(ScriptRunner& runner, Variant& array, const Subscripts& subs, bool forWriting) {
+    int32_t flat = parsed_element_index(runner, array, subs);
+    if (forWriting) return &element_for_write(array, flat);
     ArrayBlock* block = array.array();
     return block->is_created(flat) ? &block->element(flat) : &empty_element();
 }

@@ -27,6 +27,23 @@ struct Subscripts {
 void parse_subscripts(ScriptRunner& runner, const TokenLine& line, int32_t& index, Subscripts& out,
                       const ExpressionProgram* const* programs = nullptr);
 
+// The flat index of the element of `array` that parsed subscripts select. Errors 124 (the value
+// is no array) and 122 (count or range).
+int32_t parsed_element_index(ScriptRunner& runner, const Variant& array, const Subscripts& subscripts);
+
+// The element at a valid flat index of the array `array`, for writing (unshared and created).
+inline Variant& element_for_write(Variant& array, int32_t flat) {
+    if (array.array()->share_count() > 1) array_unshare(array);
+    return array.array()->element(flat);
+}
+
+// The same for a store that replaces the element's value and cannot fail (see
+// ArrayBlock::element_to_replace).
+inline Variant& element_for_store(Variant& array, int32_t flat) {
+    if (array.array()->share_count() > 1) array_unshare(array);
+    return array.array()->element_to_replace(flat);
+}
+
 // The element of `array` that parsed subscripts select, for reading (an element never created
 // reads as a shared empty String that must not be written) or for writing (unshared and
 // created). Errors 124 (the value is no array) and 122 (count or range).

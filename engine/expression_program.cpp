@@ -4,6 +4,8 @@
 
 #include <new>
 
+#include "builtins/table/builtin_table.h"
+#include "builtins/table/handler_registry.h"
 #include "engine/call_arguments.h"
 #include "engine/calls.h"
 #include "engine/expression.h"
@@ -36,6 +38,7 @@ enum Code : uint8_t {
     C_PLACE,          // push Int32 0: the place of a call's result, below its arguments
     C_CALL_BUILTIN,   // call the built-in at token arg with the `count` values on top
     C_CALL_USER,      // call the script function `extra` with the `count` values on top
+    C_CALL_MOD,       // C_CALL_BUILTIN of the remainder built-in (two Int32 values: done inline)
     C_MACRO,          // push the macro at token arg
     C_UNARY,          // apply op to the top value
     C_BINARY,         // apply op to the two top values
@@ -56,11 +59,41 @@ struct Instruction {
     int32_t extra = 0;  // C_CALL_USER: index of the function
 };
 
+// An operand that reads a value where it lies: a constant, a variable without subscripts or an
+// element whose subscripts are plain variables (the instruction that pushes it).
+struct Operand {
+    Code code = C_CONST;
+    uint8_t count = 0;
+    int32_t arg = 0;
+};
+
+// `left op right` over two such operands; in a chain, `join` (OP_AND, OP_OR) links it to the
+// terms before.
+struct Term {
+    Operand left, right;
+    OperatorId op = OP_END;
+    OperatorId join = OP_END;
+};
+
+// What the whole program is, for the runs that need no stack.
+enum Form : uint8_t {
+    FORM_CODE,     // only the instructions
+    FORM_OPERAND,  // one operand (first.left)
+    FORM_BINARY,   // one term
+    FORM_CHAIN,    // comparisons joined by AND and OR, grouping from the left
+};
+
 struct ExpressionProgram {
     std::vector<Instruction> code;
     std::vector<Variant> constants;
     int32_t endIndex = 0;
     bool appends = false;  // see program_appends
+    bool calls = false;    // runs a call or a macro, which may change variables
+    bool numeric = false;  // every instruction has a case in run_numbers
+    mutable uint8_t numberMisses = 0;  // runs that run_numbers gave back (past a limit it is not tried)
+    Form form = FORM_CODE;
+    Term first;               // FORM_OPERAND, FORM_BINARY and the start of a chain
+    std::vector<Term> terms;  // FORM_CHAIN: every term
 };
 
 namespace {
@@ -149,7 +182,10 @@ bool Compiler::call(int32_t& index) {
         }
         depth_ = saved;
         if (count >= 0) {
-            emit(builtin ? C_CALL_BUILTIN : C_CALL_USER, OP_END, index, count, function);
+            Code code = !builtin ? C_CALL_USER
+                        : count == 2 && builtin_row(name.i32).role == BuiltinRole::math_remainder ? C_CALL_MOD
+                                                                                                 : C_CALL_BUILTIN;
+            emit(code, OP_END, index, count, function);
             index = close + 1;
             return true;
         }
@@ -391,6 +427,15 @@ void after_call(ScriptRunner& runner) {
     if (runner.state == RS_TERMINATING) throw ScriptAbort{};
 }
 
+// What every built-in call does to the frame before its handler runs.
+void started_builtin(ScriptRunner& runner) {
+    CallFrame& frame = runner.frame();
+    frame.errorValue = 0;
+    frame.errorSet = false;
+    frame.extendedValue.set_int32(0);
+    frame.extendedSet = false;
+}
+
 // The instructions from `pc` on, over a stack that holds what the earlier ones left.
 [[gnu::always_inline]] inline void run_code(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t pc,
                      Stack& stack) {
@@ -474,13 +519,26 @@ void after_call(ScriptRunner& runner) {
                 break;
             }
             case C_PLACE: stack.push(); break;
+            case C_CALL_MOD: {
+                Variant& a = stack.under_top();
+                Variant& b = stack.top();
+                if (a.is(VariantKind::Int32) && b.is(VariantKind::Int32) && builtin_handler(line[in.arg].i32)) {
+                    started_builtin(runner);
+                    stack.from_top(2).set_int32(integer_remainder(a.int32_payload(), b.int32_payload()));
+                    stack.pop();
+                    stack.pop();
+                    after_call(runner);
+                    break;
+                }
+                [[fallthrough]];
+            }
             case C_CALL_BUILTIN:
             case C_CALL_USER: {
                 int32_t count = in.count;
                 Variant& result = stack.from_top(count);
                 std::span<Variant> args;
                 if (count > 0) args = std::span<Variant>(&stack.from_top(count - 1), size_t(count));
-                if (in.code == C_CALL_BUILTIN) invoke_builtin(runner, line[in.arg], args, result);
+                if (in.code != C_CALL_USER) invoke_builtin(runner, line[in.arg], args, result);
                 else invoke_function(runner, runner.image->functions.functions[size_t(in.extra)], args, result);
                 for (int32_t k = 0; k < count; ++k) stack.pop();
                 after_call(runner);
@@ -541,78 +599,267 @@ void after_call(ScriptRunner& runner) {
 }
 
 
-// The operands of a program `$x op y` (y a constant or a variable without subscripts) when
-// reading them expands no text; false for other programs.
-bool simple_shape(const ExpressionProgram& program) {
-    const Instruction* code = program.code.data();
-    return program.code.size() == 2 && code[0].code == C_VARIABLE &&
-           (code[1].code == C_BINARY_CONST || code[1].code == C_BINARY_VAR);
+// What an uncreated element reads as.
+const Variant& empty_text() {
+    static const Variant empty = Variant::from_text(WString());
+    return empty;
 }
 
-const Variant* right_operand(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program) {
-    const Instruction& in = program.code[1];
-    return in.code == C_BINARY_CONST ? &program.constants[size_t(in.arg)]
-                                     : runner.variables->find(LOOKUP_AUTO, line[in.arg]);
+// The element `$v[$w]...` (`count` plain-variable subscripts after the array variable at token
+// `name`) where it lies; null when its read would raise an error or convert a subscript. Out of
+// line, so that its callers stay small.
+[[gnu::noinline]] const Variant* element_in_place(Variables& variables, const Token* tokens, int32_t name,
+                                                 int32_t count) {
+    const Variant* array = variables.find(LOOKUP_AUTO, tokens[name]);
+    if (!array || !array->is_array()) return nullptr;
+    const ArrayBlock& block = *array->array();
+    if (count != block.dimension_count()) return nullptr;
+    const int32_t* sizes = block.sizes_span().data();
+    int32_t flat = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        const Variant* s = variables.find(LOOKUP_AUTO, tokens[name + 2 + 3 * k]);
+        if (!s || !s->is(VariantKind::Int32) || uint32_t(s->int32_payload()) >= uint32_t(sizes[k])) return nullptr;
+        flat = flat * sizes[k] + s->int32_payload();
+    }
+    return block.is_created(flat) ? &block.created_element(flat) : &empty_text();
 }
 
-bool simple_operands(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program,
-                     const Variant*& left, const Variant*& right) {
-    if (!simple_shape(program)) return false;
-    left = runner.variables->find(LOOKUP_AUTO, line[program.code[0].arg]);
-    right = right_operand(runner, line, program);
-    return left && right && !(expansion_on(runner) && (left->is_string() || right->is_string()));
+// The value an operand reads, where it lies; null when the read would raise an error or expand
+// a text (the instructions then do it).
+[[gnu::always_inline]] inline const Variant* operand_in_place(ScriptRunner& runner, const Token* tokens,
+                                                             const ExpressionProgram& program,
+                                                             const Operand& operand) {
+    const Variant* v;
+    if (operand.code == C_CONST) return &program.constants[size_t(operand.arg)];
+    if (operand.code == C_VARIABLE) v = runner.variables->find(LOOKUP_AUTO, tokens[operand.arg]);
+    else v = element_in_place(*runner.variables, tokens, operand.arg, operand.count);
+    return v && !(v->is_string() && expansion_on(runner)) ? v : nullptr;
+}
+
+// The comparison operators on two values of one kind, as apply_operator decides them (`<=` is
+// "not greater", so a NaN makes it hold); false for other operators.
+template <typename T>
+[[gnu::always_inline]] inline bool compare_as(OperatorId op, T a, T b, bool& holds) {
+    switch (op) {
+        case OP_LESS: holds = a < b; return true;
+        case OP_GREATER: holds = b < a; return true;
+        case OP_LESS_EQUAL: holds = !(b < a); return true;
+        case OP_GREATER_EQUAL: holds = !(a < b); return true;
+        case OP_EQUAL: holds = a == b; return true;
+        case OP_NOT_EQUAL: holds = a != b; return true;
+        default: return false;
+    }
+}
+
+// A value of run_numbers: an Int32, a Double or a Bool.
+struct Number {
+    VariantKind kind;
+    union {
+        int32_t i;
+        double d;
+        bool b;
+    };
+    double as_double() const { return kind == VariantKind::Int32 ? double(i) : d; }
+};
+
+[[gnu::always_inline]] inline bool number_of(const Variant& v, Number& n) {
+    if (v.is(VariantKind::Int32)) {
+        n.kind = VariantKind::Int32;
+        n.i = v.int32_payload();
+    } else if (v.is(VariantKind::Double)) {
+        n.kind = VariantKind::Double;
+        n.d = v.double_payload();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// A comparison of two numbers (Int32 or Double, not Bool); false for other operators.
+[[gnu::always_inline]] inline bool compare_numbers(OperatorId op, const Number& a, const Number& b, bool& holds) {
+    if (a.kind == VariantKind::Int32 && b.kind == VariantKind::Int32) return compare_as(op, a.i, b.i, holds);
+    return compare_as(op, a.as_double(), b.as_double(), holds);
+}
+
+// The truth of a term's value, or -1 when an operand cannot be read in place.
+[[gnu::always_inline]] inline int32_t term_holds(ScriptRunner& runner, const Token* tokens, const ExpressionProgram& program, const Term& term) {
+    const Variant* left = operand_in_place(runner, tokens, program, term.left);
+    const Variant* right = left ? operand_in_place(runner, tokens, program, term.right) : nullptr;
+    if (!right) return -1;
+    Number a, b;
+    bool holds;
+    if (number_of(*left, a) && number_of(*right, b) && compare_numbers(term.op, a, b, holds)) return holds;
+    Variant value(*left);
+    apply_operator_fast(term.op, value, *right);
+    return value.to_bool();
+}
+
+// The truth of comparisons joined by AND and OR, or -1 when an operand cannot be read in place.
+int32_t chain_holds(ScriptRunner& runner, const Token* tokens, const ExpressionProgram& program) {
+    const Term* term = program.terms.data();
+    const Term* end = term + program.terms.size();
+    int32_t holds = term_holds(runner, tokens, program, *term);
+    while (++term < end && holds >= 0) {
+        // AND goes on while the value is true, OR while it is false.
+        if ((term->join == OP_AND) == (holds == 1)) holds = term_holds(runner, tokens, program, *term);
+    }
+    return holds;
+}
+
+// The truth of a program without its instructions, or -1 when they must run.
+[[gnu::always_inline]] inline int32_t holds_in_place(ScriptRunner& runner, const Token* tokens,
+                                                    const ExpressionProgram& program) {
+    if (program.form == FORM_OPERAND) {
+        const Variant* v = operand_in_place(runner, tokens, program, program.first.left);
+        return v ? int32_t(v->to_bool()) : -1;
+    }
+    if (program.form == FORM_BINARY) return term_holds(runner, tokens, program, program.first);
+    return chain_holds(runner, tokens, program);
+}
+
+// For `$x op y` (see program_updates): y where it lies, when applying op to the variable in
+// place gives what the run gives.
+[[gnu::always_inline]] inline const Variant* update_operand(ScriptRunner& runner, const TokenLine& line,
+                                                           const ExpressionProgram& program, const Variant& target) {
+    const Variant* right = operand_in_place(runner, line.tokens.data(), program, program.first.right);
+    return right != &target ? right : nullptr;
 }
 
 }  // namespace
 
-void run_program(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index,
-                 Variant& result) {
-    const Instruction* code = program.code.data();
-    if (program.code.size() == 1) {  // a lone constant or variable: no stack
-        if (code->code == C_CONST) {
-            result.assign(program.constants[0]);
-            index = program.endIndex;
-            return;
+namespace {
+
+constexpr uint8_t kNumberMissLimit = 16;
+
+// `left op right` as apply_operator gives it for Int32 and Double operands; false for an Int32
+// result that overflows, other operands and other operators.
+[[gnu::always_inline]] inline bool apply_numbers(OperatorId op, Number& left, const Number& right) {
+    if (left.kind == VariantKind::Bool || right.kind == VariantKind::Bool) return false;
+    if (left.kind == VariantKind::Int32 && right.kind == VariantKind::Int32) {
+        switch (op) {
+            case OP_ADD: return !__builtin_add_overflow(left.i, right.i, &left.i);
+            case OP_SUBTRACT: return !__builtin_sub_overflow(left.i, right.i, &left.i);
+            case OP_MULTIPLY: return !__builtin_mul_overflow(left.i, right.i, &left.i);
+            default: break;
         }
-        if (code->code == C_VARIABLE) {
-            Variant* v = runner.variables->find(LOOKUP_AUTO, line[code->arg]);
-            if (v && !(v->is_string() && expansion_on(runner))) {
-                result.assign(*v);
-                index = program.endIndex;
-                return;
+    }
+    double a = left.as_double(), b = right.as_double();
+    switch (op) {  // a Double operand, or a division: a Double
+        case OP_ADD: left.d = a + b; break;
+        case OP_SUBTRACT: left.d = a - b; break;
+        case OP_MULTIPLY: left.d = a * b; break;
+        case OP_DIVIDE: left.d = a / b; break;
+        default: {
+            bool holds;
+            if (!compare_numbers(op, left, right, holds)) return false;
+            left.kind = VariantKind::Bool;
+            left.b = holds;
+            return true;
+        }
+    }
+    left.kind = VariantKind::Double;
+    return true;
+}
+
+// Runs a numeric program (see numeric_instruction) over Int32, Double and Bool values without
+// Variants; false when a value or a result has no case here (nothing is left changed: the
+// reads had no effect and an inline remainder only resets what its run resets again).
+bool run_numbers(ScriptRunner& runner, const Token* tokens, const ExpressionProgram& program, Variant& result) {
+    // A text never reads as a number here, so no read needs the expansion check.
+    Variables& variables = *runner.variables;
+    const Variant* constants = program.constants.data();
+    Number stack[kMaxDepth];
+    Number* end = stack;  // past the top value
+    for (const Instruction& in : program.code) {
+        const Variant* v;
+        switch (in.code) {
+            case C_CONST: number_of(constants[in.arg], *end++); continue;
+            case C_VARIABLE: v = variables.find(LOOKUP_AUTO, tokens[in.arg]); break;
+            case C_ELEMENT_BY_VARIABLE: v = element_in_place(variables, tokens, in.arg, in.count); break;
+            case C_PLACE: ++end; continue;
+            case C_CALL_MOD: {
+                const Number& a = end[-2];
+                const Number& b = end[-1];
+                if (a.kind != VariantKind::Int32 || b.kind != VariantKind::Int32 || !builtin_handler(tokens[in.arg].i32))
+                    return false;
+                started_builtin(runner);
+                Number& place = end[-3];
+                place.kind = VariantKind::Int32;
+                place.i = integer_remainder(a.i, b.i);
+                end -= 2;
+                after_call(runner);
+                continue;
+            }
+            case C_UNARY: {
+                Number& top = end[-1];
+                if (in.op == uint8_t(OP_NEGATE)) {
+                    if (top.kind == VariantKind::Double) top.d = top.d * -1.0;
+                    else if (top.kind != VariantKind::Int32 || __builtin_mul_overflow(top.i, -1, &top.i)) return false;
+                }
+                continue;
+            }
+            case C_BINARY:
+                if (!apply_numbers(OperatorId(in.op), end[-2], end[-1])) return false;
+                --end;
+                continue;
+            default: {  // C_BINARY_CONST, C_BINARY_VAR
+                Number right;
+                v = in.code == C_BINARY_CONST ? &constants[in.arg] : variables.find(LOOKUP_AUTO, tokens[in.arg]);
+                if (!v || !number_of(*v, right) || !apply_numbers(OperatorId(in.op), end[-1], right)) return false;
+                continue;
             }
         }
+        if (!v || !number_of(*v, *end++)) return false;  // the reads of C_VARIABLE and C_ELEMENT_BY_VARIABLE
     }
-    const Variant *left, *right;
-    if (simple_operands(runner, line, program, left, right) && right != &result) {  // $x op y: no stack
-        result.assign(*left);
-        apply_operator_fast(OperatorId(code[1].op), result, *right);
-        index = program.endIndex;
-        return;
+    switch (stack[0].kind) {
+        case VariantKind::Int32: result.set_int32(stack[0].i); break;
+        case VariantKind::Double: result.set_double(stack[0].d); break;
+        default: result.set_bool(stack[0].b); break;
     }
-    Stack stack(result);
-    run_code(runner, line, program, 0, stack);
+    return true;
+}
+
+}  // namespace
+
+bool run_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, Variant& result) {
+    if (program.form == FORM_OPERAND) {
+        const Variant* v = operand_in_place(runner, line.tokens.data(), program, program.first.left);
+        if (!v || v == &result) return false;
+        result.assign(*v);
+        return true;
+    }
+    if (program.form != FORM_BINARY || result.is_array()) return false;  // an array result may own an operand
+    const Term& term = program.first;
+    const Variant* left = operand_in_place(runner, line.tokens.data(), program, term.left);
+    const Variant* right = left ? operand_in_place(runner, line.tokens.data(), program, term.right) : nullptr;
+    if (!right || left == &result || right == &result) return false;
+    result.assign(*left);
+    apply_operator_fast(term.op, result, *right);
+    return true;
+}
+
+void run_program(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index,
+                 Variant& result) {
+    bool done = false;
+    if (program.form != FORM_CODE) {
+        done = run_in_place(runner, line, program, result);
+    } else if (program.numeric && program.numberMisses < kNumberMissLimit) {
+        done = run_numbers(runner, line.tokens.data(), program, result);
+        if (!done) ++program.numberMisses;
+    }
+    if (!done) {
+        Stack stack(result);
+        run_code(runner, line, program, 0, stack);
+    }
     index = program.endIndex;
 }
 
 bool run_condition(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index) {
-    const Variant *left, *right;
-    if (simple_operands(runner, line, program, left, right) && left->is(VariantKind::Int32) &&
-        right->is(VariantKind::Int32)) {  // an Int32 comparison: no value made
-        int32_t a = left->int32_payload(), b = right->int32_payload();
-        bool known = true, holds = false;
-        switch (OperatorId(program.code[1].op)) {
-            case OP_LESS: holds = a < b; break;
-            case OP_GREATER: holds = a > b; break;
-            case OP_LESS_EQUAL: holds = a <= b; break;
-            case OP_GREATER_EQUAL: holds = a >= b; break;
-            case OP_EQUAL: holds = a == b; break;
-            case OP_NOT_EQUAL: holds = a != b; break;
-            default: known = false;
-        }
-        if (known) {
+    if (program.form != FORM_CODE) {
+        int32_t holds = holds_in_place(runner, line.tokens.data(), program);
+        if (holds >= 0) {
             index = program.endIndex;
-            return holds;
+            return holds == 1;
         }
     }
     Variant value;
@@ -620,29 +867,98 @@ bool run_condition(ScriptRunner& runner, const TokenLine& line, const Expression
     return value.to_bool();
 }
 
+namespace {
+
+[[gnu::always_inline]] inline bool int32_of(ScriptRunner& runner, const Token* tokens, const ExpressionProgram& program,
+                                           int32_t& value) {
+    if (program.form != FORM_OPERAND && program.form != FORM_BINARY) return false;
+    const Term& term = program.first;
+    const Variant* left = operand_in_place(runner, tokens, program, term.left);
+    if (!left || !left->is(VariantKind::Int32)) return false;
+    int32_t a = left->int32_payload();
+    if (program.form == FORM_BINARY) {
+        const Variant* right = operand_in_place(runner, tokens, program, term.right);
+        if (!right || !right->is(VariantKind::Int32)) return false;
+        int32_t b = right->int32_payload();
+        bool overflow;
+        switch (term.op) {
+            case OP_ADD: overflow = __builtin_add_overflow(a, b, &a); break;
+            case OP_SUBTRACT: overflow = __builtin_sub_overflow(a, b, &a); break;
+            case OP_MULTIPLY: overflow = __builtin_mul_overflow(a, b, &a); break;
+            default: return false;
+        }
+        if (overflow) return false;
+    }
+    value = a;
+    return true;
+}
+
+}  // namespace
+
+bool int32_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& value) {
+    return int32_of(runner, line.tokens.data(), program, value);
+}
+
+bool element_index_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram* const* programs,
+                            const ArrayBlock& block, int32_t& flat, int32_t& index) {
+    const Token* tokens = line.tokens.data();
+    const int32_t* sizes = block.sizes_span().data();
+    int32_t dimensions = block.dimension_count(), at = 1, k = 0;
+    flat = 0;
+    for (; tokens[at].kind == TK_OPEN_BRACKET; ++k) {
+        const ExpressionProgram& program = *programs[k];
+        int32_t s;
+        if (k == dimensions || !int32_of(runner, tokens, program, s) || uint32_t(s) >= uint32_t(sizes[k]) ||
+            tokens[program.endIndex].kind != TK_CLOSE_BRACKET)
+            return false;
+        flat = flat * sizes[k] + s;
+        at = program.endIndex + 1;
+    }
+    index = at;
+    return k == dimensions;
+}
+
+const Variant* value_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program) {
+    return program.form == FORM_OPERAND
+               ? operand_in_place(runner, line.tokens.data(), program, program.first.left)
+               : nullptr;
+}
+
 bool program_updates(const ExpressionProgram& program, const TokenLine& line, int32_t variable) {
-    return simple_shape(program) && line[program.code[0].arg].text == line[variable].text;
+    return program.form == FORM_BINARY && program.first.left.code == C_VARIABLE &&
+           line[program.first.left.arg].text == line[variable].text;
 }
 
 bool update_known_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program,
                            Variant& target) {
     if (!target.is_number()) return false;
-    const Variant* right = right_operand(runner, line, program);
-    if (!right || right == &target || (right->is_string() && expansion_on(runner))) return false;
-    apply_operator_fast(OperatorId(program.code[1].op), target, *right);
+    const Variant* right = update_operand(runner, line, program, target);
+    if (!right) return false;
+    apply_operator_fast(program.first.op, target, *right);
     return true;
 }
 
-bool update_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index,
-                     Variant& target) {
-    const Variant *left, *right;
-    if (!target.is_number() || !simple_operands(runner, line, program, left, right) || left != &target ||
-        right == &target)
-        return false;
-    apply_operator_fast(OperatorId(program.code[1].op), target, *right);
+namespace {
+
+// update_in_place past its first checks (kept apart: most programs fail those at once).
+[[gnu::noinline]] bool update_variable(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program,
+                                       int32_t& index, Variant& target) {
+    const Variant* right = update_operand(runner, line, program, target);
+    if (!right || runner.variables->find(LOOKUP_AUTO, line[program.first.left.arg]) != &target) return false;
+    apply_operator_fast(program.first.op, target, *right);
     index = program.endIndex;
     return true;
 }
+
+}  // namespace
+
+bool update_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index,
+                     Variant& target) {
+    return program.form == FORM_BINARY && program.first.left.code == C_VARIABLE && target.is_number() &&
+           update_variable(runner, line, program, index, target);
+}
+
+bool program_calls(const ExpressionProgram& program) { return program.calls; }
 
 bool program_appends(const ExpressionProgram& program) { return program.appends; }
 
@@ -674,7 +990,8 @@ StackEffect stack_effect(const Instruction& in, int32_t depth) {
         case C_BINARY_VAR: return {depth - 1, depth};
         case C_ELEMENT:
         case C_CALL_BUILTIN:
-        case C_CALL_USER: return {depth - 1 - in.count, depth - in.count};
+        case C_CALL_USER:
+        case C_CALL_MOD: return {depth - 1 - in.count, depth - in.count};
         case C_BINARY: return {depth - 2, depth - 1};
         default: return {-1, depth + 1};
     }
@@ -695,6 +1012,90 @@ bool appends_to_first_variable(const ExpressionProgram& program, int32_t start) 
         depth = effect.depth;
     }
     return depth == 1;
+}
+
+// ---- the forms ----
+
+bool operand_of(const Instruction& in, Operand& out) {
+    if (in.code != C_CONST && in.code != C_VARIABLE && in.code != C_ELEMENT_BY_VARIABLE) return false;
+    out = {in.code, in.count, in.arg};
+    return true;
+}
+
+bool is_logic(uint8_t op) { return op == uint8_t(OP_AND) || op == uint8_t(OP_OR); }
+bool is_comparison(OperatorId op) { return op <= OP_EQUAL_EXACT; }
+
+// The term whose code starts at `pc`: an operand, then C_BINARY_CONST or C_BINARY_VAR, or an
+// element and C_BINARY. `pc` moves past it.
+bool term_at(const std::vector<Instruction>& code, size_t& pc, Term& term) {
+    if (pc + 1 >= code.size() || !operand_of(code[pc], term.left)) return false;
+    const Instruction& next = code[pc + 1];
+    if (next.code == C_BINARY_CONST || next.code == C_BINARY_VAR) {
+        term.right = {next.code == C_BINARY_CONST ? C_CONST : C_VARIABLE, 0, next.arg};
+        term.op = OperatorId(next.op);
+        pc += 2;
+    } else if (pc + 2 < code.size() && operand_of(next, term.right) && code[pc + 2].code == C_BINARY) {
+        term.op = OperatorId(code[pc + 2].op);
+        pc += 3;
+    } else {
+        return false;
+    }
+    return !is_logic(uint8_t(term.op));
+}
+
+// Whether run_numbers has a case for the instruction.
+bool numeric_instruction(const Instruction& in, const std::vector<Variant>& constants) {
+    OperatorId op = OperatorId(in.op);
+    switch (in.code) {
+        case C_CONST:
+            return constants[size_t(in.arg)].is(VariantKind::Int32) || constants[size_t(in.arg)].is(VariantKind::Double);
+        case C_VARIABLE:
+        case C_ELEMENT_BY_VARIABLE:
+        case C_PLACE:
+        case C_CALL_MOD: return true;
+        case C_UNARY: return op == OP_NEGATE || op == OP_PLUS;
+        case C_BINARY:
+        case C_BINARY_CONST:
+        case C_BINARY_VAR: return op <= OP_EQUAL || (op >= OP_ADD && op <= OP_DIVIDE);
+        default: return false;
+    }
+}
+
+// One operand, one term, or comparisons each joined by a short circuit and its operator
+// (`c1 AND c2 OR c3`: c1, jump, c2, AND, jump, c3, OR).
+void find_form(ExpressionProgram& program) {
+    const std::vector<Instruction>& code = program.code;
+    program.numeric = true;
+    for (const Instruction& in : code) {
+        if (in.code == C_BUILTIN || in.code == C_USER || in.code == C_CALL_BUILTIN || in.code == C_CALL_USER ||
+            in.code == C_MACRO)
+            program.calls = true;
+        program.numeric = program.numeric && numeric_instruction(in, program.constants);
+    }
+    Term first;
+    if (code.size() == 1 && operand_of(code[0], first.left)) {
+        program.form = FORM_OPERAND;
+        program.first = first;
+        return;
+    }
+    size_t pc = 0;
+    if (!term_at(code, pc, first)) return;
+    std::vector<Term> terms{first};
+    while (pc < code.size()) {
+        const Instruction& jump = code[pc];
+        Term term;
+        size_t at = pc + 1;
+        if (jump.code != C_SHORT_CIRCUIT || !is_comparison(terms.back().op) || !term_at(code, at, term) ||
+            !is_comparison(term.op) || at >= code.size() || code[at].code != C_BINARY || code[at].op != jump.op ||
+            size_t(jump.arg) != at + 1)
+            return;
+        term.join = OperatorId(jump.op);
+        terms.push_back(term);
+        pc = at + 1;
+    }
+    program.form = terms.size() == 1 ? FORM_BINARY : FORM_CHAIN;
+    program.first = first;
+    if (terms.size() > 1) program.terms = std::move(terms);
 }
 
 }  // namespace
@@ -758,6 +1159,7 @@ const ExpressionProgram* ExpressionCache::compile(const FunctionTable& functions
     ExpressionProgram program;
     if (!Compiler(functions, line, stop, program).run(start)) return nullptr;
     program.appends = appends_to_first_variable(program, start);
+    find_form(program);
     programs_.push_back(std::move(program));
     return &programs_.back();
 }

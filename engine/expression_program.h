@@ -19,6 +19,7 @@
 
 namespace wisp {
 
+class ArrayBlock;
 class ScriptRunner;
 struct ScriptImage;
 
@@ -87,9 +88,33 @@ void run_program(ScriptRunner& runner, const TokenLine& line, const ExpressionPr
 // Runs a program and gives its value as a condition (Int32 comparisons make no value).
 bool run_condition(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index);
 
-// For `$x op y` whose variable is `target` (a number) and y another value: applies op to `target`
-// in place, with the result a run into a new value and its store would give; false (nothing
-// run) for other programs and values.
+// Runs a program whose operands all read in place (one operand, or `a op b`), which cannot fail,
+// into `result`; false (nothing run) for other programs and when a read would fail.
+bool run_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, Variant& result);
+
+// The value of a program that is an Int32 made without a Variant (an operand, or `a op b` of two
+// Int32 operands with + - * that does not overflow); false otherwise. Nothing is run: reads only,
+// and none that could fail.
+bool int32_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& value);
+
+// The flat index of the element of `block` that the subscripts `[a]...[z]` from token 1 select
+// (`programs` holds one program per "["), when each is an Int32 read in place (see
+// int32_in_place) and in range; `index` receives the token after the last "]". False
+// otherwise. Nothing is run.
+bool element_index_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram* const* programs,
+                            const ArrayBlock& block, int32_t& flat, int32_t& index);
+
+// The value of a program that is one operand (a constant, a variable or an element `$v[$w]...`)
+// where it lies; null for other programs and when the read would fail or expand a text.
+const Variant* value_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program);
+
+// True when the program runs a call or a macro (which may change variables and arrays).
+bool program_calls(const ExpressionProgram& program);
+
+// For `$x op y` whose variable is `target` (a number) and y another value (a constant, a variable
+// or an element `$v[$w]...` read where it lies): applies op to `target` in place, with the
+// result a run into a new value and its store would give; false (nothing run) for other
+// programs and values.
 bool update_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& index,
                      Variant& target);
 

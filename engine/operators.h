@@ -83,6 +83,14 @@ inline void apply_operator_fast(OperatorId op, Variant& left, const Variant& rig
     apply_operator(op, left, right);
 }
 
+// Truncating-division remainder, the sign following a; 0 for a divisor of 0 (and the most
+// negative number by -1, whose remainder is 0 anyway).
+template <typename Int>
+inline Int integer_remainder(Int a, Int b) {
+    if (b == 0 || b == -1) return 0;
+    return a % b;
+}
+
 // Power with the classification rules; always a double.
 double power_of(const Variant& base, const Variant& exponent);
 

@@ -159,25 +159,66 @@ OperatorId assignment_operator_checked(ScriptRunner& runner, const TokenLine& li
 
 }  // namespace
 
-// The element is selected again after the right side ran: a call there may have resized or
+namespace {
+
+// `$v[a]...[z] op= value` whose subscripts are Int32 values in range and whose value runs no call:
+// the element is selected once, without a Subscripts parse. False (nothing run) for other
+// statements.
+bool element_assignment_fast(ScriptRunner& runner, const TokenLine& line, Variant& target,
+                             const ExpressionProgram* const* subscriptPrograms,
+                             const ExpressionProgram& valueProgram) {
+    int32_t flat, index;
+    if (program_calls(valueProgram) ||
+        !element_index_in_place(runner, line, subscriptPrograms, *target.array(), flat, index))
+        return false;
+    const Token& sign = line[index];
+    OperatorId op = compound_operator(sign.kind);
+    if (op == OP_END && sign.kind != TK_EQUAL) return false;
+    ++index;
+    const Variant* in_place = value_in_place(runner, line, valueProgram);
+    if (in_place && op == OP_END && line[program_end(valueProgram)].kind == TK_END &&
+        (in_place->is_number() || in_place->is_string())) {  // copies that cannot fail
+        Variant& element = element_for_store(target, flat);
+        if (&element != in_place) element.assign(*in_place);
+        return true;
+    }
+    Variant value;
+    if (in_place) {
+        value.assign(*in_place);
+        index = program_end(valueProgram);
+    } else {
+        run_program(runner, line, valueProgram, index, value);
+    }
+    expect_end(runner, line, index);
+    if (op == OP_END) element_for_store(target, flat) = std::move(value);
+    else apply_operator_fast(op, element_for_write(target, flat), value);
+    return true;
+}
+
+}  // namespace
+
+// The element is selected again after the right side ran when a call there may have resized or
 // replaced the array.
 void element_assignment(ScriptRunner& runner, const TokenLine& line, Variant* target,
                         const ExpressionProgram* const* subscriptPrograms, const ExpressionProgram* valueProgram) {
     const Token& name = line[0];
     if (!target) runner.fail(ERR_UNDECLARED_VARIABLE, name.column);
     if (!target->is_array()) runner.fail(ERR_NOT_AN_ARRAY, line[1].column);
+    if (subscriptPrograms && valueProgram &&
+        element_assignment_fast(runner, line, *target, subscriptPrograms, *valueProgram))
+        return;
     int32_t index = 1;
     Subscripts subscripts;
     parse_subscripts(runner, line, index, subscripts, subscriptPrograms);
-    select_parsed_element(runner, *target, subscripts, false);  // its errors come before the operator's
+    int32_t flat = parsed_element_index(runner, *target, subscripts);  // its errors come before the operator's
     OperatorId op = assignment_operator(runner, line, index);
     Variant value;
     if (valueProgram) run_program(runner, line, *valueProgram, index, value);
     else evaluate(runner, line, index, value);
     expect_end(runner, line, index);
-    Variant* element = select_parsed_element(runner, *target, subscripts, true);
-    if (op == OP_END) *element = std::move(value);
-    else apply_operator_fast(op, *element, value);
+    if (!valueProgram || program_calls(*valueProgram)) flat = parsed_element_index(runner, *target, subscripts);
+    if (op == OP_END) element_for_store(*target, flat) = std::move(value);
+    else apply_operator_fast(op, element_for_write(*target, flat), value);
 }
 
 namespace {

@@ -65,6 +65,15 @@ public:
         if (Variant::slot_is_blank(s)) (new (s) Variant())->set_text(WString());
         return *std::launder(reinterpret_cast<Variant*>(s));
     }
+    // An element known to be created (is_created(i)), for reading.
+    const Variant& created_element(int32_t i) const { return *std::launder(reinterpret_cast<const Variant*>(slot(i))); }
+    // The element at a flat index for a store that replaces its value (a move, which cannot fail):
+    // one never created is made as Int32 0, not as a text. The caller unshares first.
+    Variant& element_to_replace(int32_t i) {
+        unsigned char* s = slot(i);
+        if (Variant::slot_is_blank(s)) return *new (s) Variant();
+        return *std::launder(reinterpret_cast<Variant*>(s));
+    }
     // Whether a Variant at this address is one of the element slots.
     bool holds_slot(const void* p) const {
         auto* b = static_cast<const unsigned char*>(p);

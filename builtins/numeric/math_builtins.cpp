@@ -6,6 +6,7 @@
 #include "builtins/api.h"
 #include "builtins/numeric/numeric_parts.h"
 #include "builtins/numeric/random.h"
+#include "engine/operators.h"
 #include "platform/platform.h"
 
 namespace wisp {
@@ -45,14 +46,6 @@ int32_t math_integer_part(ScriptRunner&, std::span<Variant> args, Variant& resul
     double whole = Ceiling ? -std::floor(-x) : std::floor(x);
     result.set_int64(double_to_int64(whole));
     return kBuiltinDone;
-}
-
-// Truncating-division remainder, the sign following a; 0 for a divisor of 0 (and the most
-// negative number by -1, whose remainder is 0 anyway).
-template <typename Int>
-Int integer_remainder(Int a, Int b) {
-    if (b == 0 || b == -1) return 0;
-    return a % b;
 }
 
 bool is_integer(const Variant& v) { return v.is(VariantKind::Int32) || v.is(VariantKind::Int64); }

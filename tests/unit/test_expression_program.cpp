@@ -10,6 +10,7 @@
 #include "engine/script_runner.h"
 #include "frontend/tokenizer.h"
 #include "host/startup.h"
+#include "script_run.h"
 
 using namespace wisp;
 
@@ -135,6 +136,113 @@ TEST_F(CompiledExpressionTest, ShortCircuitSkipsCalls) {
     declare("VAR $i = 5");
     EXPECT_EQ(run(image.tokenLines[1], 1).value, std::to_string(int(VariantKind::Bool)) + ":False");
     EXPECT_EQ(run(image.tokenLines[2], 2).value, std::to_string(int(VariantKind::Bool)) + ":True");
+}
+
+}  // namespace
+
+namespace {
+
+// A script run through the line code (the compiled fast paths) and through the plain evaluator:
+// the same output, errors included.
+std::string run_script_text(const std::string& script, bool plain) {
+    ScriptRunner runner;
+    runner.statementBudget = 100000;
+    runner.plainEvaluation = plain;
+    runner.lineCodeOff = plain;
+    std::string output;
+    for (char c : testing_support::run_on(runner, script).output)
+        if (c != '\r') output += c;  // the capture reads "\r\n" back as "\n" on Windows
+    size_t file = output.find("main.wsp");  // each run has a folder of its own
+    if (file == std::string::npos) return output;
+    size_t line = output.rfind('\n', file);
+    line = line == std::string::npos ? 0 : line + 1;
+    return output.erase(line, file - line);
+}
+
+struct ScriptCase {
+    const char* name;
+    std::string script;
+    const char* expected;  // the start of the output
+};
+
+TEST(CompiledStatements, SameOutputAsThePlainEvaluator) {
+    const ScriptCase cases[] = {
+        {"element stores",
+         "Local $a[3] = [1, 2, 3], $b, $i = 1, $s = \"x\"\n"
+         "$b = $a\n"
+         "$a[$i] = $a[$i - 1]\n"           // the copy $b keeps its values
+         "$a[$i + 1] += $a[0]\n"
+         "$a[0] = $s\n"
+         "$a[2] &= $s\n"
+         "$a[$i] = $a[$i]\n"
+         "Print($a[0] & $a[1] & $a[2] & \" \" & $b[0] & $b[1] & $b[2] & @CRLF)\n"
+         "$a[1] = $a\n"                    // an array into its own element
+         "Print(IsArray($a[1]) & @CRLF)\n"
+         "Local $m[2][3]\n"
+         "$m[$i][$i + 1] = $i * 2\n"
+         "$m[0][$i] = Mod($i * 7, 4)\n"
+         "Print($m[1][2] & $m[0][1] & \"[\" & $m[0][0] & \"]\" & @CRLF)\n",
+         "x14x 123\n1\n23[]\n"},
+        {"store past the end", "Local $a[3], $i = 2\n$a[$i + 1] = 5\n", nullptr},
+        {"store with a wrong count", "Local $a[3], $i = 2\n$a[$i][0] = 5\n", nullptr},
+        {"store of an undeclared value", "Local $a[3], $i = 2\n$a[$i] = $nope\n", nullptr},
+        {"store with a negative subscript", "Local $a[3], $i = 2\n$a[$i - 3] = 1\n", nullptr},
+        {"store with an overflowing subscript", "Local $a[3], $i = 2147483647\n$a[$i + 1] = 1\n", nullptr},
+        {"store after the value shrank the array",
+         "Global $a[3]\nFunction Shrink()\n    Resize $a[1]\n    Return 7\nEndFunction\n"
+         "$a[2] = Shrink()\n",
+         nullptr},
+        {"store after the value replaced the array",
+         "Global $a[3]\nFunction Rebind()\n    $a = 5\n    Return 7\nEndFunction\n"
+         "$a[1] = Rebind()\n",
+         nullptr},
+        {"conditions",
+         "Local $n = 3, $x = 0.5, $z = 0, $nan = $z / $z, $a[2] = [4, \"4\"], $s = \"abc\"\n"
+         "If $n > 2 And $x < 1 Then Print(\"a\")\n"
+         "If $n > 5 Or $x >= 0.5 Then Print(\"b\")\n"
+         "If $n < 2 And $nope > 1 Then Print(\"c\")\n"
+         "If $n > 2 Or $nope > 1 Then Print(\"d\")\n"
+         "If $nan <= 1 Then Print(\"e\")\n"
+         "If $nan < 1 Or $nan = $nan Then Print(\"f\")\n"
+         "If $a[0] = $a[1] Then Print(\"g\")\n"
+         "If $a[1] == $n + 1 Then Print(\"h\")\n"
+         "If $s > \"abb\" And $s Then Print(\"i\")\n"
+         "If $n Then Print(\"j\")\n"
+         "If $n > 2 And $x > 0 And $z = 0 Or $nope Then Print(\"k\" & @CRLF)\n"
+         "If $n > 2 And $nope > 1 Then Print(\"l\")\n",
+         "abdeghijk\n"},
+        {"condition on an element past the end", "Local $a[2], $i = 2\nIf $a[$i] > 1 Then Print(1)\n", nullptr},
+        {"remainders",
+         "Local $i = 7, $m = -2147483648\n"
+         "Print(Mod($i, 0) & Mod($m, -1) & Mod(-$i, 3) & Mod($i, 2.5) & @CRLF)\n"
+         "Function F()\n    ErrorSet(5)\n    Local $r = Mod($i, 3)\n    Return @Error\nEndFunction\n"
+         "Print(F() & @CRLF)\n",
+         "00-12\n0\n"},
+        {"numbers",
+         "Local $i = 2147483647, $j = -2147483648, $d = 0.5, $s = \"7\", $b = 1 < 2, $z = 0, $a[2] = [3, 4], $r, $k = 0, $l = 1\n"
+         "Function Show($r)\n    Print(TypeName($r) & \" \" & $r & @CRLF)\nEndFunction\n"
+         "$r = $i + 1 - 1\nShow($r)\n"
+         "$r = -$j * 1\nShow($r)\n"
+         "$r = ($b + 1) * 2\nShow($r)\n"
+         "$r = $i * $d / $z\nShow($r)\n"
+         "$r = ($s + 1) * 2\nShow($r)\n"
+         "$r = Mod($i * 2, 7) + 1\nShow($r)\n"
+         "$r = Mod($a[$l], $a[$k]) * $d - 1 < 2\nShow($r)\n"
+         "$r = $a[$k] * $a[$l] / 8 + -$d\nShow($r)\n",
+         "Int64 2147483647\nInt64 2147483648\n"},
+        {"expanded texts",
+         "Option(\"ExpandVars\", 1)\n"
+         "Local $i = 5, $e = \"$i$\", $a[2] = [\"$i$\", 1]\n"
+         "$a[1] = $a[0]\n"
+         "If $e = 5 And $a[1] = \"5\" Then Print($a[1] & $e & @CRLF)\n",
+         "55\n"},
+    };
+    for (const ScriptCase& c : cases) {
+        std::string compiled = run_script_text(c.script, false);
+        EXPECT_EQ(compiled, run_script_text(c.script, true)) << c.name;
+        if (c.expected) EXPECT_EQ(compiled.substr(0, std::string(c.expected).size()), c.expected) << c.name;
+        else EXPECT_NE(compiled.find("rror"), std::string::npos) << c.name << ": " << compiled;
+    }
 }
 
 }  // namespace
