@@ -216,6 +216,19 @@ void enum_declaration(ScriptRunner& runner, const TokenLine& line, int32_t index
 
 }  // namespace
 
+bool is_declaration_keyword(int32_t keyword) {
+    switch (keyword) {
+        case KW_DECLARE:
+        case KW_REDECLARE:
+        case KW_LOCAL:
+        case KW_GLOBAL:
+        case KW_CONST:
+        case KW_STATIC:
+        case KW_ENUM: return true;
+        default: return false;
+    }
+}
+
 void execute_declaration(ScriptRunner& runner, const TokenLine& line, int32_t index) {
     int32_t keyword = line[index].i32;
     LookupMode scope = LOOKUP_AUTO;

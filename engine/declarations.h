@@ -12,4 +12,7 @@ namespace wisp {
 // KW_CONST, KW_STATIC or KW_ENUM) is at `index`. Throws ScriptAbort after a fatal error.
 void execute_declaration(ScriptRunner& runner, const TokenLine& line, int32_t index);
 
+// True for the keywords that start a declaration statement.
+bool is_declaration_keyword(int32_t keyword);
+
 }  // namespace wisp

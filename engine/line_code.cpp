@@ -96,6 +96,10 @@ void LineCode::compile(ScriptRunner& runner, Record& record, const TokenLine& li
         return;
     }
     if (first.kind != TK_KEYWORD) return;
+    if (is_declaration_keyword(first.i32)) {
+        record.kind = DECLARE;
+        return;
+    }
     switch (first.i32) {
         case KW_RETURN:
             record.kind = RETURN;
@@ -103,13 +107,6 @@ void LineCode::compile(ScriptRunner& runner, Record& record, const TokenLine& li
             return;
         case KW_NEXT: record.kind = NEXT; return;
         case KW_END_WHILE: record.kind = END_WHILE; return;
-        case KW_DECLARE:
-        case KW_REDECLARE:
-        case KW_LOCAL:
-        case KW_GLOBAL:
-        case KW_CONST:
-        case KW_STATIC:
-        case KW_ENUM: record.kind = DECLARE; return;
         case KW_ELSE:
         case KW_ELSE_IF: record.kind = ELSE; return;
         case KW_END_IF: record.kind = END_IF; return;

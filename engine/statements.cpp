@@ -728,6 +728,10 @@ void function_line(ScriptRunner& runner, const TokenLine& line, int32_t& nextLin
 }
 
 void keyword_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine) {
+    if (is_declaration_keyword(line[0].i32)) {
+        execute_declaration(runner, line, 0);
+        return;
+    }
     switch (line[0].i32) {
         case KW_IF: if_statement(runner, line, nextLine, nullptr); break;
         case KW_ELSE:
@@ -754,15 +758,6 @@ void keyword_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nex
         case KW_SWITCH: switch_statement(runner, line, nextLine); break;
         case KW_CASE: nextLine = top_block(runner, ERR_CASE_OUTSIDE).endLine; break;
         case KW_FALL_THROUGH: fall_through(runner, line, nextLine); break;
-        case KW_DECLARE:
-        case KW_REDECLARE:
-        case KW_LOCAL:
-        case KW_GLOBAL:
-        case KW_CONST:
-        case KW_STATIC:
-        case KW_ENUM:
-            execute_declaration(runner, line, 0);
-            break;
         case KW_FUNCTION: function_line(runner, line, nextLine); break;
         case KW_END_FUNCTION: runner.leaveLoop = true; break;
         case KW_RETURN: return_statement(runner, line, nullptr); break;
