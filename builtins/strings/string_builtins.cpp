@@ -85,8 +85,8 @@ struct Finder {
         int32_t m = search.length();
         if (from + m > limit) return -1;
         if (mode == CM_EXACT) {
-            size_t found = std::u16string_view(text + from, size_t(limit - from)).find(search.view());
-            return found == std::u16string_view::npos ? -1 : from + int32_t(found);
+            int32_t found = find_units(text + from, limit - from, search.c_str(), m);
+            return found < 0 ? -1 : from + found;
         }
         for (int32_t p = from; p + m <= limit; ++p)
             if (at(p)) return p;
@@ -286,8 +286,17 @@ void remove_cr(Args a, Variant& r, CallOutcome&) {
     r.set_text(without(a[0].text(), [](const char16_t* p, int32_t i) { return p[i] == u'\r'; }));
 }
 
-void to_lower(Args a, Variant& r, CallOutcome&) { r.set_text(platform::lower_cased(a[0].text())); }
-void to_upper(Args a, Variant& r, CallOutcome&) { r.set_text(platform::upper_cased(a[0].text())); }
+// The ASCII start is mapped while copying, the rest by the system.
+template <bool Upper>
+void to_case(Args a, Variant& r, CallOutcome&) {
+    const WString& t = a[0].text();
+    int32_t n = t.length();
+    WString mapped = WString::of_length(n);
+    char16_t* d = mapped.mutable_data();
+    int32_t done = ascii_case_copy(t.c_str(), d, n, Upper);
+    if (done < n) (Upper ? platform::upper_case : platform::lower_case)(d + done, n - done);
+    r.set_text(std::move(mapped));
+}
 
 void char_count(Args a, Variant& r, CallOutcome&) { set_int(r, a[0].text().length()); }
 
@@ -560,7 +569,7 @@ constexpr TextBinding kStringOperations[] = {
     {BuiltinRole::string_all_hex_digits, all_in<platform::CharClass::HexDigit>},
     {BuiltinRole::string_left_part, left_part},
     {BuiltinRole::string_char_count, char_count},
-    {BuiltinRole::string_to_lower, to_lower},
+    {BuiltinRole::string_to_lower, to_case<false>},
     {BuiltinRole::string_middle_part, middle_part},
     {BuiltinRole::string_substitute, substitute},
     {BuiltinRole::string_right_part, right_part},
@@ -571,7 +580,7 @@ constexpr TextBinding kStringOperations[] = {
     {BuiltinRole::string_to_binary, text_to_binary},
     {BuiltinRole::string_drop_left, drop_left},
     {BuiltinRole::string_drop_right, drop_right},
-    {BuiltinRole::string_to_upper, to_upper},
+    {BuiltinRole::string_to_upper, to_case<true>},
 };
 
 }  // namespace
