@@ -23,14 +23,6 @@ ArrayBlock& make_list(Variant& v, int32_t n) {
     return *v.array();
 }
 
-int32_t run_text_operation(TextOperation op, ScriptRunner& runner, std::span<Variant> args, Variant& result) {
-    CallOutcome out;
-    op(args, result, out);
-    if (out.error) set_call_error(runner, out.error);
-    if (out.extendedSet) set_call_extended(runner, out.extended);
-    return kBuiltinDone;
-}
-
 TextOperation text_operation(BuiltinRole role) {
     for (auto table : {string_operations(), regex_operations()})
         for (const TextBinding& b : table)
@@ -128,6 +120,16 @@ WString without(const WString& s, Pred drop) {
 
 void set_int(Variant& result, int32_t v) { result.set_int32(v); }
 
+// Copies k units to d and returns the end; short runs without a library call.
+char16_t* put_units(char16_t* d, const char16_t* s, int32_t k) {
+    if (k > 4) {
+        std::memcpy(d, s, size_t(k) * sizeof(char16_t));
+        return d + k;
+    }
+    for (int32_t i = 0; i < k; ++i) d[i] = s[i];
+    return d + k;
+}
+
 // ---- character codes ----
 
 void first_ansi_code(Args a, Variant& r, CallOutcome&) {
@@ -149,7 +151,7 @@ void one_unit(int32_t code, int32_t direct, int32_t limit, Map map, Variant& r, 
 }
 
 void from_ansi_code(Args a, Variant& r, CallOutcome& out) {
-    one_unit(a[0].to_int32(), 127, 255, [](int32_t code) {
+    one_unit(int32_of(a[0]), 127, 255, [](int32_t code) {
         char byte = char(code);
         WString w = platform::decode_code_page(platform::kCodePageAnsi, &byte, 1);
         return w.empty() ? char16_t(u'?') : w[0];
@@ -157,7 +159,7 @@ void from_ansi_code(Args a, Variant& r, CallOutcome& out) {
 }
 
 void from_code_unit(Args a, Variant& r, CallOutcome& out) {
-    one_unit(a[0].to_int32(), 0xFFFF, 0xFFFF, [](int32_t code) { return char16_t(code); }, r, out);
+    one_unit(int32_of(a[0]), 0xFFFF, 0xFFFF, [](int32_t code) { return char16_t(code); }, r, out);
 }
 
 // The code units start..end (exclusive) of a text as bytes of a code page or as code units.
@@ -302,7 +304,7 @@ void char_count(Args a, Variant& r, CallOutcome&) { set_int(r, a[0].text().lengt
 
 void strip_whitespace(Args a, Variant& r, CallOutcome&) {
     const WString& t = a[0].text();
-    int32_t flags = a[1].to_int32();
+    int32_t flags = int32_of(a[1]);
     if (flags == 8) {
         r.set_text(without(t, [](const char16_t* p, int32_t i) { return is_white(p[i]); }));
         return;
@@ -322,31 +324,31 @@ void strip_whitespace(Args a, Variant& r, CallOutcome&) {
 // ---- substrings ----
 
 void left_part(Args a, Variant& r, CallOutcome&) {
-    int32_t n = a[1].to_int32();
+    int32_t n = int32_of(a[1]);
     r.set_text(n < 0 ? WString() : a[0].text().substr(0, n));
 }
 
 void right_part(Args a, Variant& r, CallOutcome&) {
     const WString& t = a[0].text();
-    int32_t n = a[1].to_int32();
+    int32_t n = int32_of(a[1]);
     r.set_text(n < 0 ? WString() : t.substr(t.length() - std::min(n, t.length())));
 }
 
 void middle_part(Args a, Variant& r, CallOutcome&) {
     const WString& t = a[0].text();
-    int32_t start = a[1].to_int32(), count = int_arg(a, 2, -1);
+    int32_t start = int32_of(a[1]), count = int_arg(a, 2, -1);
     if (start < 1 || start - 1 > t.length()) { r.set_text(WString()); return; }
     r.set_text(t.substr(start - 1, count < 0 ? WString::npos : count));
 }
 
 void drop_left(Args a, Variant& r, CallOutcome&) {
     const WString& t = a[0].text();
-    r.set_text(t.substr(std::clamp(a[1].to_int32(), 0, t.length())));
+    r.set_text(t.substr(std::clamp(int32_of(a[1]), 0, t.length())));
 }
 
 void drop_right(Args a, Variant& r, CallOutcome&) {
     const WString& t = a[0].text();
-    r.set_text(t.substr(0, t.length() - std::clamp(a[1].to_int32(), 0, t.length())));
+    r.set_text(t.substr(0, t.length() - std::clamp(int32_of(a[1]), 0, t.length())));
 }
 
 // ---- comparing and searching ----
@@ -426,20 +428,18 @@ void substitute(Args a, Variant& r, CallOutcome& out) {
     auto flush = [&] {  // with matches pending
         int32_t at = built.length();
         int64_t grow = int64_t(pending) * (n - m);
-        if (made == pending) {  // the result when no match follows
+        int64_t size = at + int64_t(found[pending - 1]) + m - copied + grow;
+        if (made == pending) {  // room for the result when no match follows
             int64_t whole = L + grow;
             if (whole > detail::kMaxCapacity) throw std::bad_alloc();
-            built.reserve(int32_t(whole));
+            built = WString::of_length(int32_t(whole));
         }
-        int64_t size = at + int64_t(found[pending - 1]) + m - copied + grow;
         if (size > detail::kMaxCapacity) throw std::bad_alloc();
         built.resize(int32_t(size));
         char16_t* d = built.mutable_data(at);
         for (int32_t i = 0; i < pending; ++i) {
-            std::memcpy(d, t.c_str() + copied, size_t(found[i] - copied) * sizeof(char16_t));
-            d += found[i] - copied;
-            std::memcpy(d, rep.c_str(), size_t(n) * sizeof(char16_t));
-            d += n;
+            d = put_units(d, t.c_str() + copied, found[i] - copied);
+            d = put_units(d, rep.c_str(), n);
             copied = found[i] + m;
         }
         pending = 0;
