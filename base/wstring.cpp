@@ -121,6 +121,22 @@ WISP_SSE2 int32_t find_unit_groups(const char16_t* s, int32_t n, char16_t c) {
     }
     return -1;
 }
+
+// find_unit_positions for n >= 8, the same way.
+WISP_SSE2 int32_t unit_position_groups(const char16_t* s, int32_t n, char16_t c, int32_t* out, int32_t max) {
+    const __m128i pattern = _mm_set1_epi16(short(c));
+    int32_t found = 0;
+    for (int32_t i = 0; i < n; i += 8) {
+        int32_t at = i + 8 <= n ? i : n - 8;
+        unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(load8(s + at), pattern))) & 0x5555u;
+        hits &= ~0u << (2 * (i - at));  // the units before i are done
+        for (; hits; hits &= hits - 1) {
+            out[found++] = at + std::countr_zero(hits) / 2;
+            if (found == max) return found;
+        }
+    }
+    return found;
+}
 #endif
 
 }  // namespace
@@ -145,6 +161,17 @@ int32_t find_unit(const char16_t* s, int32_t n, char16_t c) {
     for (int32_t i = 0; i < n; ++i)
         if (s[i] == c) return i;
     return -1;
+}
+
+int32_t find_unit_positions(const char16_t* s, int32_t n, char16_t c, int32_t* out, int32_t max) {
+    if (max <= 0) return 0;
+#ifdef WISP_SSE2
+    if (kHaveSse2 && n >= 8) return unit_position_groups(s, n, c, out, max);
+#endif
+    int32_t found = 0;
+    for (int32_t i = 0; i < n && found < max; ++i)
+        if (s[i] == c) out[found++] = i;
+    return found;
 }
 
 int32_t find_units(const char16_t* s, int32_t n, const char16_t* search, int32_t m) {

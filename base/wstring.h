@@ -257,5 +257,7 @@ int32_t ascii_case_copy(const char16_t* from, char16_t* to, int32_t n, bool uppe
 int32_t find_unit(const char16_t* s, int32_t n, char16_t c);
 // Position of the first occurrence of the m units at `search` (m >= 1) in s[0, n), or -1.
 int32_t find_units(const char16_t* s, int32_t n, const char16_t* search, int32_t m);
+// Stores the positions of up to `max` units c in s[0, n), in order, in `out`; returns how many.
+int32_t find_unit_positions(const char16_t* s, int32_t n, char16_t c, int32_t* out, int32_t max);
 
 }  // namespace wisp

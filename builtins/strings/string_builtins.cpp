@@ -84,6 +84,17 @@ struct Finder {
             if (at(p)) return p;
         return -1;
     }
+    // Up to `max` matches at or after `from` lying before `limit`, into `out`; returns how many.
+    int32_t collect(int32_t from, int32_t limit, int32_t* out, int32_t max) const {
+        if (mode == CM_EXACT && search.length() == 1) {  // one pass over the text
+            int32_t got = from < limit ? find_unit_positions(text + from, limit - from, search[0], out, max) : 0;
+            for (int32_t i = 0; i < got; ++i) out[i] += from;
+            return got;
+        }
+        int32_t got = 0;
+        for (int32_t p = from; got < max && (p = next(p, limit)) >= 0; p += search.length()) out[got++] = p;
+        return got;
+    }
     // The k-th match at or after `from` lying before `limit`; -1 if none.
     int32_t forward(int32_t from, int32_t limit, int32_t k) const {
         for (int32_t p = from; (p = next(p, limit)) >= 0; p += search.length())
@@ -444,10 +455,13 @@ void substitute(Args a, Variant& r, CallOutcome& out) {
         }
         pending = 0;
     };
-    while ((limit == 0 || made < limit) && (p = f.next(p, L)) >= 0) {
-        found[pending++] = p;
-        p += m;
-        ++made;
+    while (limit == 0 || made < limit) {
+        int32_t room = limit == 0 ? kBatch - pending : std::min(kBatch - pending, limit - made);
+        int32_t got = f.collect(p, L, found + pending, room);
+        if (got == 0) break;
+        pending += got;
+        made += got;
+        p = found[pending - 1] + m;
         if (pending == kBatch) flush();
     }
     if (made) {

@@ -1,6 +1,8 @@
 // WString and ByteString: sharing, copy on first change, sizing, growth and editing edges.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "base/wstring.h"
 #include "platform/platform.h"
 
@@ -127,9 +129,9 @@ TEST(WString, AsciiCaseMatchesTheSystem) {
     }
 }
 
-// The word-wise scans against a plain one, at every start and length: units that differ from
+// The scans in groups against a plain one, at every start and length: units that differ from
 // the sought one in the top bit or by one, 0 and 0xFFFF next to it, and matches in every unit
-// of a word and in the tail.
+// of a group and in the overlapping last one.
 TEST(WString, ScansMatchAPlainSearch) {
     const char16_t units[] = {u'a', 0, 0xFFFF, 0x8000, 0x8061, u'b', 0x0160, u'a', u'b', u'a', 0x0062, 1, u'a', u'b'};
     const int32_t n = int32_t(std::size(units));
@@ -140,6 +142,15 @@ TEST(WString, ScansMatchAPlainSearch) {
             for (char16_t c : {u'a', char16_t(0), char16_t(0xFFFF), char16_t(0x8000), char16_t(u'z')}) {
                 size_t plain = text.find(c);
                 EXPECT_EQ(find_unit(units + from, len, c), plain == text.npos ? -1 : int32_t(plain)) << from << " " << len;
+                std::vector<int32_t> every;
+                for (size_t i = 0; i < text.size(); ++i)
+                    if (text[i] == c) every.push_back(int32_t(i));
+                for (int32_t max : {n, 2}) {
+                    int32_t got[std::size(units)];
+                    int32_t count = find_unit_positions(units + from, len, c, got, max);
+                    std::vector<int32_t> want(every.begin(), every.begin() + std::min<size_t>(every.size(), size_t(max)));
+                    EXPECT_EQ(std::vector<int32_t>(got, got + count), want) << from << " " << len << " " << max;
+                }
             }
             for (std::u16string_view search : {std::u16string_view(u"ab"), std::u16string_view(u"aba"),
                                                all.substr(11, 3), all.substr(0, 3)}) {
