@@ -451,11 +451,14 @@ void substitute(Args a, Variant& r, CallOutcome& out) {
         if (size > detail::kMaxCapacity) throw std::bad_alloc();
         built.resize(int32_t(size));
         char16_t* d = built.mutable_data(at);
+        const char16_t *text = t.c_str(), *with = rep.c_str();
+        int32_t from = copied;
         for (int32_t i = 0; i < pending; ++i) {
-            d = put_units(d, t.c_str() + copied, found[i] - copied);
-            d = put_units(d, rep.c_str(), n);
-            copied = found[i] + m;
+            d = put_units(d, text + from, found[i] - from);
+            d = put_units(d, with, n);
+            from = found[i] + m;
         }
+        copied = from;
         pending = 0;
     };
     while (limit == 0 || made < limit) {
