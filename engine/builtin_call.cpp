@@ -89,8 +89,6 @@ void invoke_builtin(ScriptRunner& runner, const Token& name, std::span<Variant> 
     const BuiltinRow& row = builtin_row(name.i32);
     int32_t count = int32_t(args.size());
     if (count < row.minArgs || count > row.maxArgs) runner.fail(ERR_ARGUMENT_COUNT, name.column);
-    BuiltinHandler handler = builtin_handler(name.i32);
-    if (!handler) fail_unavailable(runner, name);
     result.set_int32(1);
     CallFrame& frame = runner.frame();
     frame.errorValue = 0;
@@ -100,6 +98,8 @@ void invoke_builtin(ScriptRunner& runner, const Token& name, std::span<Variant> 
     frame.extendedSet = false;
     int32_t savedColumn = runner.builtinColumn;
     runner.builtinColumn = name.column;
+    BuiltinHandler handler = builtin_handler(name.i32);
+    if (!handler) fail_unavailable(runner, name);
     int32_t outcome = handler(runner, args, result);
     runner.builtinColumn = savedColumn;
     if (outcome != kBuiltinDone || runner.state == RS_TERMINATING) abandon_statement();
