@@ -19,7 +19,9 @@ void* pool_allocate(size_t bytes);
 // Gives back a block from pool_allocate with the same `bytes`.
 void pool_release(void* block, size_t bytes);
 // Makes the calling thread the owner of the lists; the previous owner must be waiting for it
-// (or gone) and uses the heap from then on.
+// (or gone) and uses the heap from then on. In wisp.exe the owner is known by its thread
+// identity, which the system may give a new thread once the owner has ended: adopt the lists
+// again before other threads start when an owner ends.
 void pool_adopt();
 
 }  // namespace wisp

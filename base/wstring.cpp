@@ -1,6 +1,12 @@
 // UTF-8 and ASCII conversions of WString, used at the edges of the program.
 #include "base/wstring.h"
 
+#include <bit>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <emmintrin.h>
+#endif
+
 namespace wisp {
 
 WString from_utf8(std::string_view b) {
@@ -69,17 +75,116 @@ WString from_ascii(std::string_view a) {
     return out;
 }
 
-// The test of the whole text and the mapping have no early exit, so that both vectorise.
-int32_t ascii_case_prefix(char16_t* s, int32_t n, bool upper) {
-    char16_t any = 0;
-    for (int32_t i = 0; i < n; ++i) any |= s[i];
-    int32_t end = 0;
-    if (any < 0x80) end = n;
-    else while (s[end] < 0x80) ++end;
-    const char16_t from = upper ? u'a' : u'A';
-    for (int32_t i = 0; i < end; ++i)
-        s[i] = char16_t(s[i] ^ (char16_t(s[i] - from) < 26 ? 32 : 0));
-    return end;
+// The scans and the case mapping take eight units at a time with SSE2 where the processor has
+// it (always on x86-64; asked once on 32-bit x86), then finish unit by unit.
+#if defined(__x86_64__)
+#define WISP_SSE2 __attribute__((always_inline)) inline
+constexpr bool kHaveSse2 = true;
+#elif defined(__i386__)
+#define WISP_SSE2 __attribute__((target("sse2"))) inline
+const bool kHaveSse2 = [] {
+    __builtin_cpu_init();  // may run before the constructors that would do it
+    return __builtin_cpu_supports("sse2") != 0;
+}();
+#endif
+
+namespace {
+
+#ifdef WISP_SSE2
+WISP_SSE2 __m128i load8(const char16_t* s) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)); }
+
+// The ASCII mapping in groups of eight; returns where it stopped. The last group may overlap
+// the one before: mapping a mapped unit again leaves it as it is.
+WISP_SSE2 int32_t ascii_case_groups(const char16_t* from, char16_t* to, int32_t n, char16_t first) {
+    const __m128i high = _mm_set1_epi16(short(0xFF80)), zero = _mm_setzero_si128();
+    const __m128i below = _mm_set1_epi16(short(first - 1)), above = _mm_set1_epi16(short(first + 26));
+    const __m128i bit = _mm_set1_epi16(32);
+    int32_t i = 0;
+    while (i < n && n >= 8) {
+        int32_t at = i + 8 <= n ? i : n - 8;
+        __m128i v = load8(from + at);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) != 0xFFFF) break;
+        __m128i letters = _mm_and_si128(_mm_cmpgt_epi16(v, below), _mm_cmpgt_epi16(above, v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), _mm_xor_si128(v, _mm_and_si128(letters, bit)));
+        i = at + 8;
+    }
+    return i;
+}
+
+// The position of the first c, or -1, for n >= 8; the last group may overlap the one before.
+WISP_SSE2 int32_t find_unit_groups(const char16_t* s, int32_t n, char16_t c) {
+    const __m128i pattern = _mm_set1_epi16(short(c));
+    for (int32_t i = 0; i < n; i += 8) {
+        int32_t at = i + 8 <= n ? i : n - 8;
+        if (int hits = _mm_movemask_epi8(_mm_cmpeq_epi16(load8(s + at), pattern)))
+            return at + std::countr_zero(unsigned(hits)) / 2;
+    }
+    return -1;
+}
+
+// find_unit_positions for n >= 8, the same way.
+WISP_SSE2 int32_t unit_position_groups(const char16_t* s, int32_t n, char16_t c, int32_t* out, int32_t max) {
+    const __m128i pattern = _mm_set1_epi16(short(c));
+    int32_t found = 0;
+    for (int32_t i = 0; i < n; i += 8) {
+        int32_t at = i + 8 <= n ? i : n - 8;
+        unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(load8(s + at), pattern))) & 0x5555u;
+        hits &= ~0u << (2 * (i - at));  // the units before i are done
+        for (; hits; hits &= hits - 1) {
+            out[found++] = at + std::countr_zero(hits) / 2;
+            if (found == max) return found;
+        }
+    }
+    return found;
+}
+#endif
+
+}  // namespace
+
+int32_t ascii_case_copy(const char16_t* from, char16_t* to, int32_t n, bool upper) {
+    const char16_t first = upper ? u'a' : u'A';
+    int32_t i = 0;
+#ifdef WISP_SSE2
+    if (kHaveSse2) i = ascii_case_groups(from, to, n, first);
+#endif
+    for (; i < n && from[i] < 0x80; ++i) to[i] = char16_t(from[i] ^ (char16_t(from[i] - first) < 26 ? 32 : 0));
+    if (to != from && i < n) std::memcpy(to + i, from + i, size_t(n - i) * sizeof(char16_t));
+    return i;
+}
+
+int32_t ascii_case_prefix(char16_t* s, int32_t n, bool upper) { return ascii_case_copy(s, s, n, upper); }
+
+int32_t find_unit(const char16_t* s, int32_t n, char16_t c) {
+#ifdef WISP_SSE2
+    if (kHaveSse2 && n >= 8) return find_unit_groups(s, n, c);
+#endif
+    for (int32_t i = 0; i < n; ++i)
+        if (s[i] == c) return i;
+    return -1;
+}
+
+int32_t find_unit_positions(const char16_t* s, int32_t n, char16_t c, int32_t* out, int32_t max) {
+    if (max <= 0) return 0;
+#ifdef WISP_SSE2
+    if (kHaveSse2 && n >= 8) return unit_position_groups(s, n, c, out, max);
+#endif
+    int32_t found = 0;
+    for (int32_t i = 0; i < n && found < max; ++i)
+        if (s[i] == c) out[found++] = i;
+    return found;
+}
+
+int32_t find_units(const char16_t* s, int32_t n, const char16_t* search, int32_t m) {
+    const int32_t starts = n - m + 1;  // positions a match may start at
+    for (int32_t i = 0; i < starts; ++i) {
+        int32_t p = find_unit(s + i, starts - i, search[0]);
+        if (p < 0) return -1;
+        i += p;
+        int32_t k = 1;
+        while (k < m && s[i + k] == search[k]) ++k;
+        if (k == m) return i;
+    }
+    return -1;
 }
 
 }  // namespace wisp

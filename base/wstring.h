@@ -96,6 +96,16 @@ public:
         return data_ptr() + i;
     }
 
+    // A text of n units for the caller to fill in (through mutable_data()).
+    static BasicString of_length(int32_t n) {
+        BasicString s;
+        if (n <= 0) return s;
+        s.h_ = allocate(detail::round_capacity(int64_t(n) + 1));
+        s.h_->length = n;
+        s.data_ptr()[n] = 0;
+        return s;
+    }
+
     void clear() {
         if (h_ && h_->refs == 1) { h_->length = 0; data_ptr()[0] = 0; }
         else release();
@@ -239,5 +249,15 @@ inline bool is_ascii_space(char16_t c) { return c == u' ' || (c >= u'\t' && c <=
 // Case mapping of the leading ASCII units in place (a-z to A-Z, or back); returns where the
 // first unit above 0x7F stands (n when there is none). The system maps ASCII the same way.
 int32_t ascii_case_prefix(char16_t* s, int32_t n, bool upper);
+// The same mapping while copying n units from `from` to `to` (which may be `from`): the units
+// from the returned position on are copied unmapped.
+int32_t ascii_case_copy(const char16_t* from, char16_t* to, int32_t n, bool upper);
+
+// Position of the first unit c in s[0, n), or -1.
+int32_t find_unit(const char16_t* s, int32_t n, char16_t c);
+// Position of the first occurrence of the m units at `search` (m >= 1) in s[0, n), or -1.
+int32_t find_units(const char16_t* s, int32_t n, const char16_t* search, int32_t m);
+// Stores the positions of up to `max` units c in s[0, n), in order, in `out`; returns how many.
+int32_t find_unit_positions(const char16_t* s, int32_t n, char16_t c, int32_t* out, int32_t max);
 
 }  // namespace wisp

@@ -50,10 +50,13 @@ inline bool is_word(const WString& text, const char* word) {
     return i == text.length();
 }
 
+// An argument's to_int32(), with Int32 values read in place.
+inline int32_t int32_of(const Variant& v) { return v.is(VariantKind::Int32) ? v.int32_payload() : v.to_int32(); }
+
 // On the current call frame of `runner`.
-void set_call_error(ScriptRunner& runner, int32_t value);
+inline void set_call_error(ScriptRunner& runner, int32_t value) { runner.frame().errorValue = value; }
 void set_call_extended(ScriptRunner& runner, const Variant& value);
-void set_call_extended(ScriptRunner& runner, int32_t value);
+inline void set_call_extended(ScriptRunner& runner, int32_t value) { runner.frame().extendedValue.set_int32(value); }
 
 // Reports fatal error `code` at the current built-in call (its column), with `detail`
 // after the message; returns kBuiltinAbandon for the handler to hand back.

@@ -75,6 +75,16 @@ void call_builtin(ScriptRunner& runner, const TokenLine& line, int32_t& index, V
     index = close + 1;
 }
 
+namespace {
+
+[[noreturn, gnu::noinline, gnu::cold]] void fail_unavailable(ScriptRunner& runner, const Token& name) {
+    runner.fail(builtin_unavailable_error(name.i32), name.column, from_ascii(builtin_row(name.i32).spelling));
+}
+
+[[noreturn, gnu::noinline, gnu::cold]] void abandon_statement() { throw ScriptAbort(); }
+
+}  // namespace
+
 void invoke_builtin(ScriptRunner& runner, const Token& name, std::span<Variant> args, Variant& result) {
     const BuiltinRow& row = builtin_row(name.i32);
     int32_t count = int32_t(args.size());
@@ -83,15 +93,16 @@ void invoke_builtin(ScriptRunner& runner, const Token& name, std::span<Variant> 
     CallFrame& frame = runner.frame();
     frame.errorValue = 0;
     frame.errorSet = false;
-    frame.extendedValue.set_int32(0);
+    if (!frame.extendedValue.is(VariantKind::Int32) || frame.extendedValue.int32_payload() != 0)
+        frame.extendedValue.set_int32(0);  // most calls find it 0 already
     frame.extendedSet = false;
     int32_t savedColumn = runner.builtinColumn;
     runner.builtinColumn = name.column;
     BuiltinHandler handler = builtin_handler(name.i32);
-    if (!handler) runner.fail(builtin_unavailable_error(name.i32), name.column, from_ascii(row.spelling));
+    if (!handler) fail_unavailable(runner, name);
     int32_t outcome = handler(runner, args, result);
     runner.builtinColumn = savedColumn;
-    if (outcome != kBuiltinDone || runner.state == RS_TERMINATING) throw ScriptAbort();
+    if (outcome != kBuiltinDone || runner.state == RS_TERMINATING) abandon_statement();
 }
 
 }  // namespace wisp

@@ -42,6 +42,10 @@ int32_t math_function(ScriptRunner&, std::span<Variant> args, Variant& result) {
 // math_floor / math_ceiling: the floor (of -x, negated, for the ceiling) read with to_int64.
 template <bool Ceiling>
 int32_t math_integer_part(ScriptRunner&, std::span<Variant> args, Variant& result) {
+    if (args[0].is(VariantKind::Int32)) {  // whole already, and exact as a double
+        result.set_int64(args[0].int32_payload());
+        return kBuiltinDone;
+    }
     double x = args[0].to_double();
     double whole = Ceiling ? -std::floor(-x) : std::floor(x);
     result.set_int64(double_to_int64(whole));

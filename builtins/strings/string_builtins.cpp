@@ -23,14 +23,6 @@ ArrayBlock& make_list(Variant& v, int32_t n) {
     return *v.array();
 }
 
-int32_t run_text_operation(TextOperation op, ScriptRunner& runner, std::span<Variant> args, Variant& result) {
-    CallOutcome out;
-    op(args, result, out);
-    if (out.error) set_call_error(runner, out.error);
-    if (out.extendedSet) set_call_extended(runner, out.extended);
-    return kBuiltinDone;
-}
-
 TextOperation text_operation(BuiltinRole role) {
     for (auto table : {string_operations(), regex_operations()})
         for (const TextBinding& b : table)
@@ -85,12 +77,23 @@ struct Finder {
         int32_t m = search.length();
         if (from + m > limit) return -1;
         if (mode == CM_EXACT) {
-            size_t found = std::u16string_view(text + from, size_t(limit - from)).find(search.view());
-            return found == std::u16string_view::npos ? -1 : from + int32_t(found);
+            int32_t found = find_units(text + from, limit - from, search.c_str(), m);
+            return found < 0 ? -1 : from + found;
         }
         for (int32_t p = from; p + m <= limit; ++p)
             if (at(p)) return p;
         return -1;
+    }
+    // Up to `max` matches at or after `from` lying before `limit`, into `out`; returns how many.
+    int32_t collect(int32_t from, int32_t limit, int32_t* out, int32_t max) const {
+        if (mode == CM_EXACT && search.length() == 1) {  // one pass over the text
+            int32_t got = from < limit ? find_unit_positions(text + from, limit - from, search[0], out, max) : 0;
+            for (int32_t i = 0; i < got; ++i) out[i] += from;
+            return got;
+        }
+        int32_t got = 0;
+        for (int32_t p = from; got < max && (p = next(p, limit)) >= 0; p += search.length()) out[got++] = p;
+        return got;
     }
     // The k-th match at or after `from` lying before `limit`; -1 if none.
     int32_t forward(int32_t from, int32_t limit, int32_t k) const {
@@ -128,6 +131,19 @@ WString without(const WString& s, Pred drop) {
 
 void set_int(Variant& result, int32_t v) { result.set_int32(v); }
 
+// Copies k units to d and returns the end; up to four without a library call.
+char16_t* put_units(char16_t* d, const char16_t* s, int32_t k) {
+    switch (k) {
+        case 4: d[3] = s[3]; [[fallthrough]];
+        case 3: d[2] = s[2]; [[fallthrough]];
+        case 2: d[1] = s[1]; [[fallthrough]];
+        case 1: d[0] = s[0]; [[fallthrough]];
+        case 0: break;
+        default: std::memcpy(d, s, size_t(k) * sizeof(char16_t));
+    }
+    return d + k;
+}
+
 // ---- character codes ----
 
 void first_ansi_code(Args a, Variant& r, CallOutcome&) {
@@ -149,7 +165,7 @@ void one_unit(int32_t code, int32_t direct, int32_t limit, Map map, Variant& r, 
 }
 
 void from_ansi_code(Args a, Variant& r, CallOutcome& out) {
-    one_unit(a[0].to_int32(), 127, 255, [](int32_t code) {
+    one_unit(int32_of(a[0]), 127, 255, [](int32_t code) {
         char byte = char(code);
         WString w = platform::decode_code_page(platform::kCodePageAnsi, &byte, 1);
         return w.empty() ? char16_t(u'?') : w[0];
@@ -157,7 +173,7 @@ void from_ansi_code(Args a, Variant& r, CallOutcome& out) {
 }
 
 void from_code_unit(Args a, Variant& r, CallOutcome& out) {
-    one_unit(a[0].to_int32(), 0xFFFF, 0xFFFF, [](int32_t code) { return char16_t(code); }, r, out);
+    one_unit(int32_of(a[0]), 0xFFFF, 0xFFFF, [](int32_t code) { return char16_t(code); }, r, out);
 }
 
 // The code units start..end (exclusive) of a text as bytes of a code page or as code units.
@@ -286,14 +302,23 @@ void remove_cr(Args a, Variant& r, CallOutcome&) {
     r.set_text(without(a[0].text(), [](const char16_t* p, int32_t i) { return p[i] == u'\r'; }));
 }
 
-void to_lower(Args a, Variant& r, CallOutcome&) { r.set_text(platform::lower_cased(a[0].text())); }
-void to_upper(Args a, Variant& r, CallOutcome&) { r.set_text(platform::upper_cased(a[0].text())); }
+// The ASCII start is mapped while copying, the rest by the system.
+template <bool Upper>
+void to_case(Args a, Variant& r, CallOutcome&) {
+    const WString& t = a[0].text();
+    int32_t n = t.length();
+    WString mapped = WString::of_length(n);
+    char16_t* d = mapped.mutable_data();
+    int32_t done = ascii_case_copy(t.c_str(), d, n, Upper);
+    if (done < n) (Upper ? platform::upper_case : platform::lower_case)(d + done, n - done);
+    r.set_text(std::move(mapped));
+}
 
 void char_count(Args a, Variant& r, CallOutcome&) { set_int(r, a[0].text().length()); }
 
 void strip_whitespace(Args a, Variant& r, CallOutcome&) {
     const WString& t = a[0].text();
-    int32_t flags = a[1].to_int32();
+    int32_t flags = int32_of(a[1]);
     if (flags == 8) {
         r.set_text(without(t, [](const char16_t* p, int32_t i) { return is_white(p[i]); }));
         return;
@@ -313,31 +338,31 @@ void strip_whitespace(Args a, Variant& r, CallOutcome&) {
 // ---- substrings ----
 
 void left_part(Args a, Variant& r, CallOutcome&) {
-    int32_t n = a[1].to_int32();
+    int32_t n = int32_of(a[1]);
     r.set_text(n < 0 ? WString() : a[0].text().substr(0, n));
 }
 
 void right_part(Args a, Variant& r, CallOutcome&) {
     const WString& t = a[0].text();
-    int32_t n = a[1].to_int32();
+    int32_t n = int32_of(a[1]);
     r.set_text(n < 0 ? WString() : t.substr(t.length() - std::min(n, t.length())));
 }
 
 void middle_part(Args a, Variant& r, CallOutcome&) {
     const WString& t = a[0].text();
-    int32_t start = a[1].to_int32(), count = int_arg(a, 2, -1);
+    int32_t start = int32_of(a[1]), count = int_arg(a, 2, -1);
     if (start < 1 || start - 1 > t.length()) { r.set_text(WString()); return; }
     r.set_text(t.substr(start - 1, count < 0 ? WString::npos : count));
 }
 
 void drop_left(Args a, Variant& r, CallOutcome&) {
     const WString& t = a[0].text();
-    r.set_text(t.substr(std::clamp(a[1].to_int32(), 0, t.length())));
+    r.set_text(t.substr(std::clamp(int32_of(a[1]), 0, t.length())));
 }
 
 void drop_right(Args a, Variant& r, CallOutcome&) {
     const WString& t = a[0].text();
-    r.set_text(t.substr(0, t.length() - std::clamp(a[1].to_int32(), 0, t.length())));
+    r.set_text(t.substr(0, t.length() - std::clamp(int32_of(a[1]), 0, t.length())));
 }
 
 // ---- comparing and searching ----
@@ -417,28 +442,32 @@ void substitute(Args a, Variant& r, CallOutcome& out) {
     auto flush = [&] {  // with matches pending
         int32_t at = built.length();
         int64_t grow = int64_t(pending) * (n - m);
-        if (made == pending) {  // the result when no match follows
+        int64_t size = at + int64_t(found[pending - 1]) + m - copied + grow;
+        if (made == pending) {  // room for the result when no match follows
             int64_t whole = L + grow;
             if (whole > detail::kMaxCapacity) throw std::bad_alloc();
-            built.reserve(int32_t(whole));
+            built = WString::of_length(int32_t(whole));
         }
-        int64_t size = at + int64_t(found[pending - 1]) + m - copied + grow;
         if (size > detail::kMaxCapacity) throw std::bad_alloc();
         built.resize(int32_t(size));
         char16_t* d = built.mutable_data(at);
+        const char16_t *text = t.c_str(), *with = rep.c_str();
+        int32_t from = copied;
         for (int32_t i = 0; i < pending; ++i) {
-            std::memcpy(d, t.c_str() + copied, size_t(found[i] - copied) * sizeof(char16_t));
-            d += found[i] - copied;
-            std::memcpy(d, rep.c_str(), size_t(n) * sizeof(char16_t));
-            d += n;
-            copied = found[i] + m;
+            d = put_units(d, text + from, found[i] - from);
+            d = put_units(d, with, n);
+            from = found[i] + m;
         }
+        copied = from;
         pending = 0;
     };
-    while ((limit == 0 || made < limit) && (p = f.next(p, L)) >= 0) {
-        found[pending++] = p;
-        p += m;
-        ++made;
+    while (limit == 0 || made < limit) {
+        int32_t room = limit == 0 ? kBatch - pending : std::min(kBatch - pending, limit - made);
+        int32_t got = f.collect(p, L, found + pending, room);
+        if (got == 0) break;
+        pending += got;
+        made += got;
+        p = found[pending - 1] + m;
         if (pending == kBatch) flush();
     }
     if (made) {
@@ -560,7 +589,7 @@ constexpr TextBinding kStringOperations[] = {
     {BuiltinRole::string_all_hex_digits, all_in<platform::CharClass::HexDigit>},
     {BuiltinRole::string_left_part, left_part},
     {BuiltinRole::string_char_count, char_count},
-    {BuiltinRole::string_to_lower, to_lower},
+    {BuiltinRole::string_to_lower, to_case<false>},
     {BuiltinRole::string_middle_part, middle_part},
     {BuiltinRole::string_substitute, substitute},
     {BuiltinRole::string_right_part, right_part},
@@ -571,7 +600,7 @@ constexpr TextBinding kStringOperations[] = {
     {BuiltinRole::string_to_binary, text_to_binary},
     {BuiltinRole::string_drop_left, drop_left},
     {BuiltinRole::string_drop_right, drop_right},
-    {BuiltinRole::string_to_upper, to_upper},
+    {BuiltinRole::string_to_upper, to_case<true>},
 };
 
 }  // namespace

@@ -21,8 +21,8 @@ class ArrayBlock;
 struct CallOutcome {
     int32_t error = 0;
     bool extendedSet = false;
-    Variant extended;
-    void set_extended(int32_t v) { extended.set_int32(v); extendedSet = true; }
+    int32_t extended = 0;
+    void set_extended(int32_t v) { extended = v; extendedSet = true; }
 };
 
 using TextOperation = void (*)(std::span<Variant> args, Variant& result, CallOutcome& out);
@@ -37,12 +37,15 @@ TextOperation text_operation(BuiltinRole role);
 std::span<const TextBinding> string_operations();
 std::span<const TextBinding> regex_operations();
 
-// Runs an operation and stores its outcome in the runner's current call frame.
-int32_t run_text_operation(TextOperation op, ScriptRunner& runner, std::span<Variant> args, Variant& result);
-
+// Runs an operation and stores its outcome in the runner's current call frame (which the call
+// path has reset, so an outcome that says nothing leaves it alone).
 template <const auto& Table, size_t I>
 int32_t text_handler(ScriptRunner& runner, std::span<Variant> args, Variant& result) {
-    return run_text_operation(Table[I].operation, runner, args, result);
+    CallOutcome out;
+    Table[I].operation(args, result, out);
+    if (out.error) set_call_error(runner, out.error);
+    if (out.extendedSet) set_call_extended(runner, out.extended);
+    return kBuiltinDone;
 }
 // The handler bindings of a table of operations.
 template <const auto& Table, size_t... I>
@@ -52,7 +55,7 @@ constexpr std::array<BuiltinBinding, sizeof...(I)> text_bindings(std::index_sequ
 
 // Shared argument readers: absent arguments read as the given default.
 inline int32_t int_arg(std::span<Variant> args, size_t i, int32_t absent) {
-    return i < args.size() ? args[i].to_int32() : absent;
+    return i < args.size() ? int32_of(args[i]) : absent;
 }
 // Makes `v` a one-dimensional array of n elements (n may be 0) and returns its store.
 ArrayBlock& make_list(Variant& v, int32_t n);

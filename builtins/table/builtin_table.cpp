@@ -123,10 +123,7 @@ int compare_name(const WString& name, const char16_t* tableName) {
 
 }  // namespace
 
-const BuiltinRow& builtin_row(int32_t index, int32_t* countOut) {
-    if (countOut) *countOut = kBuiltinCount;
-    return kRows[size_t(index)];
-}
+const BuiltinRow* const detail::gRows = kRows.data();
 
 int32_t find_builtin(const WString& upperName) {
     int32_t low = 0, high = kBuiltinCount - 1;

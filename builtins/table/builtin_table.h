@@ -41,8 +41,15 @@ struct BuiltinRow {
     BuiltinGroup group;
 };
 
+namespace detail {
+extern const BuiltinRow* const gRows;  // kBuiltinCount rows
+}  // namespace detail
+
 // Row `index` (0..kBuiltinCount-1) in name order; `countOut`, when given, receives the row count.
-const BuiltinRow& builtin_row(int32_t index, int32_t* countOut = nullptr);
+inline const BuiltinRow& builtin_row(int32_t index, int32_t* countOut = nullptr) {
+    if (countOut) *countOut = kBuiltinCount;
+    return detail::gRows[index];
+}
 // Table index of an upper-case name by binary search, or -1.
 int32_t find_builtin(const WString& upperName);
 // Table index of a role.

@@ -125,6 +125,8 @@ TEST(StringBuiltins, SubstituteManyMatches) {
         {R::string_substitute, {arg(ab.c_str()), arg("b"), arg("xyz"), arg(64)}, times("axyz", 64) + times("ab", 86), 0, "#64"},
         {R::string_substitute, {arg(ab.c_str()), arg("b"), arg("xyz"), arg(65), arg(1)}, times("axyz", 65) + times("ab", 85), 0, "#65"},
         {R::string_substitute, {arg(ab.c_str()), arg("b"), arg("xyz"), arg(-129)}, times("ab", 21) + times("axyz", 129), 0, "#129"},
+        {R::string_substitute, {arg(ab.c_str()), arg("b"), arg("xyz"), arg(0), arg(1)}, times("axyz", 150), 0, "#150"},
+        {R::string_substitute, {arg(ab.c_str()), arg("b"), arg("xyz"), arg(-129), arg(1)}, times("ab", 21) + times("axyz", 129), 0, "#129"},
         {R::string_substitute, {arg(ab.c_str()), arg("ab"), arg("")}, "", 0, "#150"},
         {R::string_substitute, {arg("aaaaa"), arg("aa"), arg("b"), arg(0), arg(1)}, "bba", 0, "#2"},
         {R::string_substitute, {arg("abcab"), arg("abc"), arg("X"), arg(0), arg(1)}, "Xab", 0, "#1"},

@@ -1,6 +1,8 @@
 // WString and ByteString: sharing, copy on first change, sizing, growth and editing edges.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "base/wstring.h"
 #include "platform/platform.h"
 
@@ -124,6 +126,59 @@ TEST(WString, AsciiCaseMatchesTheSystem) {
         WString mixed(u"ab\u00E9cD");
         EXPECT_EQ(ascii_case_prefix(mixed.mutable_data(), mixed.length(), upper), 2);
         EXPECT_EQ(mixed, WString(upper ? u"AB\u00E9cD" : u"ab\u00E9cD"));
+    }
+}
+
+// The scans in groups against a plain one, at every start and length: units that differ from
+// the sought one in the top bit or by one, 0 and 0xFFFF next to it, and matches in every unit
+// of a group and in the overlapping last one.
+TEST(WString, ScansMatchAPlainSearch) {
+    const char16_t units[] = {u'a', 0, 0xFFFF, 0x8000, 0x8061, u'b', 0x0160, u'a', u'b', u'a', 0x0062, 1, u'a', u'b'};
+    const int32_t n = int32_t(std::size(units));
+    const std::u16string_view all(units, size_t(n));
+    for (int32_t from = 0; from < n; ++from)
+        for (int32_t len = 0; from + len <= n; ++len) {
+            std::u16string_view text = all.substr(size_t(from), size_t(len));
+            for (char16_t c : {u'a', char16_t(0), char16_t(0xFFFF), char16_t(0x8000), char16_t(u'z')}) {
+                size_t plain = text.find(c);
+                EXPECT_EQ(find_unit(units + from, len, c), plain == text.npos ? -1 : int32_t(plain)) << from << " " << len;
+                std::vector<int32_t> every;
+                for (size_t i = 0; i < text.size(); ++i)
+                    if (text[i] == c) every.push_back(int32_t(i));
+                for (int32_t max : {n, 2}) {
+                    int32_t got[std::size(units)];
+                    int32_t count = find_unit_positions(units + from, len, c, got, max);
+                    std::vector<int32_t> want(every.begin(), every.begin() + std::min<size_t>(every.size(), size_t(max)));
+                    EXPECT_EQ(std::vector<int32_t>(got, got + count), want) << from << " " << len << " " << max;
+                }
+            }
+            for (std::u16string_view search : {std::u16string_view(u"ab"), std::u16string_view(u"aba"),
+                                               all.substr(11, 3), all.substr(0, 3)}) {
+                size_t plain = text.find(search);
+                EXPECT_EQ(find_units(units + from, len, search.data(), int32_t(search.size())),
+                          plain == text.npos ? -1 : int32_t(plain)) << from << " " << len;
+            }
+        }
+}
+
+// Mapping while copying: letters at the edges of both ranges, a non-ASCII unit in a word or in
+// the tail stops the mapping, and what follows it is copied as it stands.
+TEST(WString, AsciiCaseCopy) {
+    struct Case { const char16_t* from; bool upper; const char16_t* to; int32_t done; };
+    const Case cases[] = {
+        {u"@AZ[`az{", true, u"@AZ[`AZ{", 8},
+        {u"@AZ[`az{", false, u"@az[`az{", 8},
+        {u"abcdefg\u00E9hij", true, u"ABCDEFG\u00E9hij", 7},
+        {u"ab\u00E9cdefgh", true, u"AB\u00E9cdefgh", 2},
+        {u"ABCDEFGH\u0100", false, u"abcdefgh\u0100", 8},
+        {u"", true, u"", 0},
+    };
+    for (const Case& c : cases) {
+        WString from(c.from);
+        WString to = WString::of_length(from.length());
+        EXPECT_EQ(ascii_case_copy(from.c_str(), to.mutable_data(), from.length(), c.upper), c.done);
+        EXPECT_EQ(to, WString(c.to)) << u8(from);
+        EXPECT_EQ(from, WString(c.from));
     }
 }
 

@@ -47,7 +47,7 @@ inline std::string show(const Variant& v) {
 }
 
 // The extended value, or "-" when the call did not set it.
-inline std::string extended(const Call& c) { return c.out.extendedSet ? show(c.out.extended) : "-"; }
+inline std::string extended(const Call& c) { return c.out.extendedSet ? show(Variant::from_int32(c.out.extended)) : "-"; }
 
 // One call and what it should give: the result as show() renders it, the error value, and the
 // extended value as extended() renders it.
