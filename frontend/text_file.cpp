@@ -206,7 +206,7 @@ bool ascii_units(const char16_t* s) {
 // Decodes well-formed UTF-8 (every decoder agrees there); false at the first ill-formed
 // sequence, which is left to the system's converter.
 bool decode_valid_utf8(const uint8_t* p, uint32_t n, WString& out) {
-    out.resize(int32_t(n));
+    out = WString::of_length(int32_t(n));
     char16_t* d = out.mutable_data();
     char16_t* start = d;
     const uint8_t* end = p + n;
@@ -247,7 +247,7 @@ bool decode_valid_utf8(const uint8_t* p, uint32_t n, WString& out) {
 // lone surrogate, which is left to the system's converter.
 bool encode_valid_utf8(const char16_t* s, int32_t n, ByteString& out) {
     if (n > (INT32_MAX - 16) / 3) return false;
-    out.resize(n * 3);
+    out = ByteString::of_length(n * 3);
     auto* d = reinterpret_cast<uint8_t*>(out.mutable_data());
     uint8_t* start = d;
     for (int32_t i = 0; i < n; ++i) {

@@ -79,8 +79,7 @@ int32_t file_handle_read_chars(ScriptRunner& runner, Args args, Variant& result)
     int64_t count = args.size() > 1 ? args[1].to_int64() : left;
     count = std::clamp<int64_t>(count, 0, left / unit) * unit;
     count = std::min<int64_t>(count, int64_t(INT32_MAX) & ~int64_t(1));
-    ByteString bytes;
-    bytes.resize(int32_t(count));
+    ByteString bytes = ByteString::of_length(int32_t(count));
     int64_t got = count ? textfile_read_bytes(*file, bytes.mutable_data(), count) : 0;
     if (got <= 0) {
         set_call_error(runner, -1);
