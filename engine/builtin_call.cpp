@@ -90,12 +90,7 @@ void invoke_builtin(ScriptRunner& runner, const Token& name, std::span<Variant> 
     int32_t count = int32_t(args.size());
     if (count < row.minArgs || count > row.maxArgs) runner.fail(ERR_ARGUMENT_COUNT, name.column);
     result.set_int32(1);
-    CallFrame& frame = runner.frame();
-    frame.errorValue = 0;
-    frame.errorSet = false;
-    if (!frame.extendedValue.is(VariantKind::Int32) || frame.extendedValue.int32_payload() != 0)
-        frame.extendedValue.set_int32(0);  // most calls find it 0 already
-    frame.extendedSet = false;
+    runner.frame().start_builtin_call();
     int32_t savedColumn = runner.builtinColumn;
     runner.builtinColumn = name.column;
     BuiltinHandler handler = builtin_handler(name.i32);

@@ -423,17 +423,17 @@ template <class BracketColumn>
     }
 }
 
-void after_call(ScriptRunner& runner) {
-    if (runner.state == RS_TERMINATING) throw ScriptAbort{};
+// The array variable at token `name`: an undeclared name fails at the name, a value that is no
+// array at its first "[".
+Variant& array_variable(ScriptRunner& runner, const TokenLine& line, int32_t name) {
+    Variant* v = runner.variables->find(LOOKUP_AUTO, line[name]);
+    if (!v) runner.fail(ERR_UNDECLARED_VARIABLE, line[name].column);
+    if (!v->is_array()) runner.fail(ERR_NOT_AN_ARRAY, line[name + 1].column);
+    return *v;
 }
 
-// What every built-in call does to the frame before its handler runs.
-void started_builtin(ScriptRunner& runner) {
-    CallFrame& frame = runner.frame();
-    frame.errorValue = 0;
-    frame.errorSet = false;
-    frame.extendedValue.set_int32(0);
-    frame.extendedSet = false;
+void after_call(ScriptRunner& runner) {
+    if (runner.state == RS_TERMINATING) throw ScriptAbort{};
 }
 
 // The instructions from `pc` on, over a stack that holds what the earlier ones left.
@@ -463,14 +463,7 @@ void started_builtin(ScriptRunner& runner) {
                 }
                 break;
             }
-            case C_ARRAY: {
-                const Token& name = line[in.arg];
-                Variant* v = runner.variables->find(LOOKUP_AUTO, name);
-                if (!v) runner.fail(ERR_UNDECLARED_VARIABLE, name.column);
-                if (!v->is_array()) runner.fail(ERR_NOT_AN_ARRAY, line[in.arg + 1].column);
-                stack.push().set_reference(v);
-                break;
-            }
+            case C_ARRAY: stack.push().set_reference(&array_variable(runner, line, in.arg)); break;
             case C_SUBSCRIPT: {
                 Variant& v = stack.top();
                 int32_t s = v.is(VariantKind::Int32) ? v.int32_payload() : v.to_int32();
@@ -493,10 +486,7 @@ void started_builtin(ScriptRunner& runner) {
                 break;
             }
             case C_ELEMENT_BY_VARIABLE: {
-                const Token& name = line[in.arg];
-                Variant* array = runner.variables->find(LOOKUP_AUTO, name);
-                if (!array) runner.fail(ERR_UNDECLARED_VARIABLE, name.column);
-                if (!array->is_array()) runner.fail(ERR_NOT_AN_ARRAY, line[in.arg + 1].column);
+                Variant* array = &array_variable(runner, line, in.arg);
                 int32_t count = in.count, subscripts[kMaxArrayDimensions];
                 for (int32_t k = 0; k < count; ++k) {  // "[" $w "]" each
                     const Token& subscript = line[in.arg + 2 + 3 * k];
@@ -523,7 +513,7 @@ void started_builtin(ScriptRunner& runner) {
                 Variant& a = stack.under_top();
                 Variant& b = stack.top();
                 if (a.is(VariantKind::Int32) && b.is(VariantKind::Int32) && builtin_handler(line[in.arg].i32)) {
-                    started_builtin(runner);
+                    runner.frame().start_builtin_call();
                     stack.from_top(2).set_int32(integer_remainder(a.int32_payload(), b.int32_payload()));
                     stack.pop();
                     stack.pop();
@@ -782,7 +772,7 @@ bool run_numbers(ScriptRunner& runner, const Token* tokens, const ExpressionProg
                 const Number& b = end[-1];
                 if (a.kind != VariantKind::Int32 || b.kind != VariantKind::Int32 || !builtin_handler(tokens[in.arg].i32))
                     return false;
-                started_builtin(runner);
+                runner.frame().start_builtin_call();
                 Number& place = end[-3];
                 place.kind = VariantKind::Int32;
                 place.i = integer_remainder(a.i, b.i);

@@ -14,16 +14,11 @@ namespace wisp {
 
 namespace {
 
+// The operator of an assignment sign (OP_END for "="), or OP_OPEN for a token that is none.
 OperatorId assignment_sign(TokenKind kind) {
-    switch (kind) {
-        case TK_EQUAL: return OP_END;
-        case TK_PLUS_ASSIGN: return OP_ADD;
-        case TK_MINUS_ASSIGN: return OP_SUBTRACT;
-        case TK_SLASH_ASSIGN: return OP_DIVIDE;
-        case TK_STAR_ASSIGN: return OP_MULTIPLY;
-        case TK_AMPERSAND_ASSIGN: return OP_CONCAT;
-        default: return OP_OPEN;  // no assignment
-    }
+    if (kind == TK_EQUAL) return OP_END;
+    OperatorId op = compound_operator(kind);
+    return op == OP_END ? OP_OPEN : op;
 }
 
 bool ends_at(const TokenLine& line, const ExpressionProgram* program, TokenKind kind) {
@@ -193,16 +188,7 @@ bool LineCode::append_in_place(ScriptRunner& runner, const TokenLine& line, int3
             end_while(runner, nextLine, record.at, record.program);
             return;
         }
-        case NEXT: {
-            bool again;
-            if (runner.blocks.size() > runner.blockBase && step_int32_counter(runner.blocks.back(), again)) {
-                if (again) nextLine = runner.blocks.back().startLine + 1;
-                else runner.blocks.pop_back();
-                return;
-            }
-            next_statement(runner, nextLine);
-            return;
-        }
+        case NEXT: next_statement(runner, nextLine); return;
         case RETURN: return_statement(runner, line, record.program); return;
         case DECLARE: execute_declaration(runner, line, 0); return;
     }

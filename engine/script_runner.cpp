@@ -256,10 +256,8 @@ int ScriptRunner::run_loop(int32_t line) {
             wake_events();
             continue;
         }
-        if (eventsPending) {  // every slot was polled and had nothing to serve
-            eventsPending = false;
-            note_serving();
-        }
+        // Every slot was polled and had nothing to serve.
+        if (everyLineSlots == 0) eventsPending = false;
         if (state == RS_WAITING) wait_step(*this, waitEnd);
         else execute_line(line);
     }

@@ -44,6 +44,14 @@ struct CallFrame {
     Variant extendedValue;
     bool extendedSet = false;
 
+    // What every built-in call does before its handler runs: no error, extended value 0.
+    void start_builtin_call() {
+        errorValue = 0;
+        errorSet = false;
+        if (!extendedValue.is(VariantKind::Int32) || extendedValue.int32_payload() != 0)
+            extendedValue.set_int32(0);  // most calls find it 0 already
+        extendedSet = false;
+    }
     // Back to a fresh frame (keeps the values' storage; a new field is cleared here too).
     void clear() {
         returnValue.reset();
@@ -154,7 +162,7 @@ public:
     // The run loop's test between two lines: a running script with nothing else to serve runs
     // its next line at once; every kPumpStride lines (and whenever something waits) the loop
     // does its full round first.
-    bool may_run_next_line() { return state == RS_RUNNING && !paused && nothingToServe && --pumpCountdown > 0; }
+    bool may_run_next_line() { return state == RS_RUNNING && !paused && !eventsPending && --pumpCountdown > 0; }
     int pump_step();
     void run_exit_sequence();
     // Pumps messages when the tick count moved since the last pump (or always when `force`).
@@ -197,11 +205,7 @@ public:
         wake_events();
     }
     // The next line waits for a full round, which polls the event slots.
-    void wake_events() {
-        eventsPending = true;
-        nothingToServe = false;
-    }
-    void note_serving() { nothingToServe = everyLineSlots == 0 && !eventsPending; }
+    void wake_events() { eventsPending = true; }
     // Call frames stay made once used, so a call allocates nothing once warmed up.
     CallFrame& push_frame() {
         if (++frameDepth == frames.size()) frames.push_back(std::make_unique<CallFrame>());
@@ -245,8 +249,7 @@ public:
     std::vector<WString> exitHandlers;
     std::vector<ControlBlock> blocks;
     std::deque<ScriptTimer> timers;
-    bool nothingToServe = true;  // nothing woken, no slot polled every line (note_serving)
-    bool eventsPending = false;  // woken: the next full round polls the event slots
+    bool eventsPending = false;  // woken (always, while a slot is polled every line): the next line waits for a full round
     int32_t everyLineSlots = 0;  // event slots served with EventWake::EveryLine
     bool timerScanActive = false;
     Variant withObject;

@@ -15,6 +15,9 @@ namespace wisp {
 
 class ScriptRunner;
 
+// The operator of a compound assignment sign (`+=` gives OP_ADD); OP_END for any other token.
+OperatorId compound_operator(TokenKind kind);
+
 // An assignment to the variable at line[0]: its target (an existing variable that is no
 // constant, or null; error 163 for a constant), then the value from `index` and the store.
 Variant* assignment_target(ScriptRunner& runner, const Token& name);
@@ -33,8 +36,6 @@ void else_statement(ScriptRunner& runner, int32_t& nextLine);
 void end_if(ScriptRunner& runner);
 void while_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine, const ExpressionProgram* program);
 void end_while(ScriptRunner& runner, int32_t& nextLine, int32_t headerLine, const ExpressionProgram* program);
-void next_statement(ScriptRunner& runner, int32_t& nextLine);
-
 // NEXT of a counted loop whose counter, step and limit are Int32 and whose sum does not
 // overflow: the Int32 case of adding the step and testing the limit. False (nothing done)
 // for other loops.
@@ -48,6 +49,16 @@ inline bool step_int32_counter(ControlBlock& block, bool& again) {
     variable.set_int32(sum);
     again = block.step.int32_payload() < 0 ? sum >= block.limit.int32_payload() : sum <= block.limit.int32_payload();
     return true;
+}
+
+// NEXT: the Int32 counter steps inline, every other loop (and a NEXT without one) out of line.
+void next_statement_general(ScriptRunner& runner, int32_t& nextLine);
+inline void next_statement(ScriptRunner& runner, int32_t& nextLine) {
+    bool again;
+    if (runner.blocks.size() <= runner.blockBase || !step_int32_counter(runner.blocks.back(), again))
+        return next_statement_general(runner, nextLine);
+    if (again) nextLine = runner.blocks.back().startLine + 1;
+    else runner.blocks.pop_back();
 }
 void return_statement(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram* program);
 

@@ -21,6 +21,17 @@
 
 namespace wisp {
 
+OperatorId compound_operator(TokenKind kind) {
+    switch (kind) {
+        case TK_PLUS_ASSIGN: return OP_ADD;
+        case TK_MINUS_ASSIGN: return OP_SUBTRACT;
+        case TK_SLASH_ASSIGN: return OP_DIVIDE;
+        case TK_STAR_ASSIGN: return OP_MULTIPLY;
+        case TK_AMPERSAND_ASSIGN: return OP_CONCAT;
+        default: return OP_END;
+    }
+}
+
 namespace {
 
 bool is_keyword(const Token& token, int32_t keyword) { return token.kind == TK_KEYWORD && token.i32 == keyword; }
@@ -125,17 +136,6 @@ bool condition(ScriptRunner& runner, const TokenLine& line, int32_t& index, cons
 }
 
 // ---- assignment ----
-
-OperatorId compound_operator(TokenKind kind) {
-    switch (kind) {
-        case TK_PLUS_ASSIGN: return OP_ADD;
-        case TK_MINUS_ASSIGN: return OP_SUBTRACT;
-        case TK_SLASH_ASSIGN: return OP_DIVIDE;
-        case TK_STAR_ASSIGN: return OP_MULTIPLY;
-        case TK_AMPERSAND_ASSIGN: return OP_CONCAT;
-        default: return OP_END;
-    }
-}
 
 OperatorId assignment_operator_checked(ScriptRunner& runner, const TokenLine& line, int32_t& index);
 
@@ -516,7 +516,7 @@ void for_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLin
 
 }  // namespace
 
-void next_statement(ScriptRunner& runner, int32_t& nextLine) {
+void next_statement_general(ScriptRunner& runner, int32_t& nextLine) {
     ControlBlock& block = top_block(runner, ERR_NEXT_UNMATCHED);
     bool again;
     if (block.collection && block.limit.is(VariantKind::ComVariant)) {
@@ -532,7 +532,7 @@ void next_statement(ScriptRunner& runner, int32_t& nextLine) {
             if (element) *block.loopVariable = *element;
             else block.loopVariable->set_text(WString());
         }
-    } else if (!step_int32_counter(block, again)) {
+    } else {  // next_statement stepped the Int32 counters
         apply_operator_fast(OP_ADD, *block.loopVariable, block.step);
         again = counted_loop_runs(*block.loopVariable, block.limit, block.step);
     }
