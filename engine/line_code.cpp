@@ -217,8 +217,8 @@ bool LineCode::run_lines(ScriptRunner& runner, int32_t& line) {
             }
             line = next;
         }
-        if (runner.terminated || runner.leaveLoop) return true;
-        if (!runner.may_run_next_line()) return false;
+        if (runner.lineStops) return runner.terminated || runner.leaveLoop;
+        if (--runner.pumpCountdown <= 0) return false;
     }
 }
 

@@ -22,7 +22,7 @@
 
 namespace wisp {
 
-enum RunState : int32_t {
+enum RunState : uint8_t {
     RS_RUNNING = 0,
     RS_TERMINATING = 1,
     RS_WAITING = 2,  // a blocking built-in waits (ScriptRunner::wait)
@@ -162,7 +162,7 @@ public:
     // The run loop's test between two lines: a running script with nothing else to serve runs
     // its next line at once; every kPumpStride lines (and whenever something waits) the loop
     // does its full round first.
-    bool may_run_next_line() { return state == RS_RUNNING && !paused && !eventsPending && --pumpCountdown > 0; }
+    bool may_run_next_line() { return lineStops == 0 && --pumpCountdown > 0; }
     int pump_step();
     void run_exit_sequence();
     // Pumps messages when the tick count moved since the last pump (or always when `force`).
@@ -238,18 +238,25 @@ public:
     std::vector<std::unique_ptr<CallFrame>> frames;  // by depth, also those not in use; frames never move
     size_t frameDepth = 0;                           // of the running call's frame
     CallFrame* topFrame = nullptr;                   // frames[frameDepth]
-    RunState state = RS_RUNNING;
+    // What makes the next line wait for the run loop, read as one word (lineStops == 0: none).
+    union {
+        struct {
+            RunState state;
+            bool terminated;
+            bool leaveLoop;      // the running loop level returns
+            bool paused;         // paused from the tray menu
+            bool eventsPending;  // woken (always, while a slot is polled every line): the next line waits for a full round
+        };
+        uint64_t lineStops = 0;
+    };
     int32_t callDepth = 0;
     int32_t currentLine = 0;
-    bool terminated = false;
-    bool leaveLoop = false;
     int32_t argCount = 0;
     RunOptions options;
     std::vector<WString> startFunctions;
     std::vector<WString> exitHandlers;
     std::vector<ControlBlock> blocks;
     std::deque<ScriptTimer> timers;
-    bool eventsPending = false;  // woken (always, while a slot is polled every line): the next line waits for a full round
     int32_t everyLineSlots = 0;  // event slots served with EventWake::EveryLine
     bool timerScanActive = false;
     Variant withObject;
@@ -265,7 +272,6 @@ public:
     int32_t pumpCountdown = 0;  // lines left before the run loop's next full round
 
     // Flags read by the loop.
-    bool paused = false;           // paused from the tray menu
     bool exitSequenceRan = false;  // the exit handlers have run
     bool pumpSuppressed = false;   // a script function runs inside a window procedure
     bool inDirectCallback = false; // a foreign-code callback runs synchronously

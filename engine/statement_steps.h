@@ -8,6 +8,7 @@
 #include "engine/expression_program.h"
 #include "engine/operators.h"
 #include "engine/script_runner.h"
+#include "engine/variables.h"
 #include "frontend/token.h"
 #include "values/variant.h"
 
@@ -20,7 +21,13 @@ OperatorId compound_operator(TokenKind kind);
 
 // An assignment to the variable at line[0]: its target (an existing variable that is no
 // constant, or null; error 163 for a constant), then the value from `index` and the store.
-Variant* assignment_target(ScriptRunner& runner, const Token& name);
+[[noreturn]] void fail_constant_assignment(ScriptRunner& runner, const Token& name);
+inline Variant* assignment_target(ScriptRunner& runner, const Token& name) {
+    uint32_t flags = 0;
+    Variant* target = runner.variables->find(LOOKUP_AUTO, name, &flags);
+    if (target && (flags & VAR_CONST)) fail_constant_assignment(runner, name);
+    return target;
+}
 void assign_value(ScriptRunner& runner, const TokenLine& line, Variant* target, OperatorId op,
                   const ExpressionProgram* program, int32_t index);
 

@@ -273,11 +273,8 @@ void assign_value(ScriptRunner& runner, const TokenLine& line, Variant* target, 
 }
 
 // The target of an assignment: an existing variable that is no constant, or null.
-Variant* assignment_target(ScriptRunner& runner, const Token& name) {
-    uint32_t flags = 0;
-    Variant* target = runner.variables->find(LOOKUP_AUTO, name, &flags);
-    if (target && (flags & VAR_CONST)) runner.fail(ERR_ASSIGN_TO_CONSTANT, name.column);
-    return target;
+void fail_constant_assignment(ScriptRunner& runner, const Token& name) {
+    runner.fail(ERR_ASSIGN_TO_CONSTANT, name.column);
 }
 
 namespace {
