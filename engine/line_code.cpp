@@ -85,6 +85,7 @@ void LineCode::compile(ScriptRunner& runner, Record& record, const TokenLine& li
             record.op = uint8_t(op);
             record.program = program;
             record.updates = op == OP_END && program_updates(*program, line, 0);
+            record.appends = program_appends(*program);
             record.at = appended_operand(line);
             if (record.at) record.kind = APPEND;
         }
@@ -126,10 +127,22 @@ void LineCode::compile(ScriptRunner& runner, Record& record, const TokenLine& li
 }
 
 // The assignment of a record once its target is known.
-void LineCode::assign(ScriptRunner& runner, const Record& record, const TokenLine& line, Variant* target) {
+inline void LineCode::assign(ScriptRunner& runner, const Record& record, const TokenLine& line, Variant* target) {
     // The variable read on the right is the target: a number is updated where it lies.
     if (record.updates && target && update_known_in_place(runner, line, *record.program, *target)) return;
-    assign_value(runner, line, target, OperatorId(record.op), record.program, 2);
+    store(runner, record, line, target);
+}
+
+void LineCode::store(ScriptRunner& runner, const Record& record, const TokenLine& line, Variant* target) {
+    if (!target || record.op != OP_END || record.appends) {
+        assign_value(runner, line, target, OperatorId(record.op), record.program, 2);
+        return;
+    }
+    // A plain store of the value: the program ends the line (the record was made so).
+    Variant value;
+    int32_t index = 2;
+    run_program(runner, line, *record.program, index, value);
+    *target = std::move(value);
 }
 
 // An APPEND to a String target when reading the operand cannot fail, expand or change the

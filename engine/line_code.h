@@ -57,6 +57,7 @@ private:
         Kind kind = NEW;
         uint8_t op = 0;          // ASSIGN: the OperatorId
         bool updates = false;    // ASSIGN: `$v = $v op y` (program_updates)
+        bool appends = false;    // ASSIGN: the program may append in place (program_appends)
         int32_t at = 0;          // IF_ACTION: the THEN; END_WHILE: the WHILE line `program` belongs to;
                                  // APPEND: the appended token
         const ExpressionProgram* program = nullptr;
@@ -74,6 +75,7 @@ private:
     static void compile_element(ScriptRunner& runner, Record& record, const TokenLine& line);
     static bool append_in_place(ScriptRunner& runner, const TokenLine& line, int32_t operand, Variant* target);
     static void assign(ScriptRunner& runner, const Record& record, const TokenLine& line, Variant* target);
+    static void store(ScriptRunner& runner, const Record& record, const TokenLine& line, Variant* target);
     void attach(ScriptRunner& runner);
 };
 
