@@ -205,6 +205,7 @@ bool LineCode::append_in_place(ScriptRunner& runner, const TokenLine& line, int3
         case RETURN: return_statement(runner, line, record.program); return;
         case DECLARE: execute_declaration(runner, line, 0); return;
     }
+    __builtin_unreachable();  // every kind returns above
 }
 
 void LineCode::run_record(ScriptRunner& runner, Record& record, const TokenLine& line, int32_t number,
