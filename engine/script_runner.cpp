@@ -257,7 +257,7 @@ int ScriptRunner::run_loop(int32_t line) {
             continue;
         }
         // Every slot was polled and had nothing to serve.
-        if (everyLineSlots == 0) eventsPending = false;
+        eventsPending = false;
         if (state == RS_WAITING) wait_step(*this, waitEnd);
         else execute_line(line);
     }

@@ -191,17 +191,14 @@ public:
         return static_cast<T&>(*slotIndex[id]);
     }
     // Has the run loop call `slot.event_step` on its full rounds: before the pause check
-    // (hotkeys, which also end a pause) or after the timers (the other events). A slot that
-    // calls `wake_events` whenever it may have something new to serve (it queued an event, or
-    // what held its events back let go) is polled on the round before the next line and then
-    // every kPumpStride lines; one that cannot (its events come from other threads) makes every
-    // line wait for a full round.
+    // (hotkeys, which also end a pause) or after the timers (the other events). The slot sets
+    // `eventsPending` (wake_events, or an atomic store from another thread) whenever it may
+    // have something new to serve (it queued an event, or what held its events back let go):
+    // the next line then waits for a full round, which polls it; else it is polled every
+    // kPumpStride lines.
     enum class EventPhase { BeforePause, AfterTimers };
-    enum class EventWake { OnSignal, EveryLine };
-    void serve_events(RunnerSlot& slot, EventPhase phase = EventPhase::AfterTimers,
-                      EventWake wake = EventWake::EveryLine) {
+    void serve_events(RunnerSlot& slot, EventPhase phase = EventPhase::AfterTimers) {
         (phase == EventPhase::BeforePause ? earlyEventSlots : eventSlots).push_back(&slot);
-        if (wake == EventWake::EveryLine) ++everyLineSlots;
         wake_events();
     }
     // The next line waits for a full round, which polls the event slots.
@@ -245,7 +242,7 @@ public:
             bool terminated;
             bool leaveLoop;      // the running loop level returns
             bool paused;         // paused from the tray menu
-            bool eventsPending;  // woken (always, while a slot is polled every line): the next line waits for a full round
+            bool eventsPending;  // an event slot was woken: the next line waits for a full round
         };
         uint64_t lineStops = 0;
     };
@@ -257,7 +254,6 @@ public:
     std::vector<WString> exitHandlers;
     std::vector<ControlBlock> blocks;
     std::deque<ScriptTimer> timers;
-    int32_t everyLineSlots = 0;  // event slots served with EventWake::EveryLine
     bool timerScanActive = false;
     Variant withObject;
     std::unique_ptr<Variables> variables;

@@ -40,7 +40,7 @@ GuiState& state_of(ScriptRunner& runner) {
     GuiState& gui = runner.slot<GuiState>();
     if (!gui.runner) {
         gui.runner = &runner;
-        runner.serve_events(gui, ScriptRunner::EventPhase::AfterTimers, ScriptRunner::EventWake::OnSignal);
+        runner.serve_events(gui, ScriptRunner::EventPhase::AfterTimers);
     }
     activeState = &gui;
     return gui;

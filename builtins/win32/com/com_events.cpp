@@ -32,14 +32,17 @@ enum Property { P_NUMBER, P_DESCRIPTION, P_SOURCE, P_HELP_FILE, P_HELP_CONTEXT, 
 using EventEntry = std::vector<Variant>;
 
 // The pending events: a ring of 64 (the oldest lost past that) behind a spin lock, since sinks
-// may be called on other threads. Shared with the sinks, which may outlive the run.
+// may be called on other threads. Shared with the sinks, which may outlive the run. Each push
+// sets the run's wake flag (an atomic store: the pushing thread may be another one).
 class EventQueue {
 public:
+    explicit EventQueue(bool* wake) : wake_(wake) {}
     void push(EventEntry entry) {
         if (!take(4)) return;
         if (!closed_) {
             ring_[write_ % kSize] = std::move(entry);
             if (++write_ - read_ > kSize) read_ = write_ - kSize;
+            __atomic_store_n(wake_, true, __ATOMIC_RELEASE);
         }
         give();
     }
@@ -71,6 +74,7 @@ private:
     void give() { InterlockedDecrement(&lock_); }
 
     volatile LONG lock_ = 0;
+    bool* wake_;  // the run's, used only until close()
     std::array<EventEntry, kSize> ring_;
     uint32_t read_ = 0, write_ = 0;  // changed only under the lock
     bool closed_ = false;
@@ -254,18 +258,23 @@ private:
 // The automation events of a run: the queue, the sinks made (kept until disconnected or the
 // run ends) and the error handler.
 struct ComEvents : RunnerSlot {
-    std::shared_ptr<EventQueue> queue = std::make_shared<EventQueue>();
+    std::shared_ptr<EventQueue> queue;
     std::vector<win32::ComPtr<EventSink>> sinks;
     win32::ComPtr<EventSink> handler;
     bool enabled = false;
     bool running = false;
 
+    // The queue is made with the run's wake flag when the slot is first used.
+    std::shared_ptr<EventQueue>& queue_of(ScriptRunner& runner) {
+        if (!queue) queue = std::make_shared<EventQueue>(&runner.eventsPending);
+        return queue;
+    }
     void enable(ScriptRunner& runner) {
         if (!enabled) runner.serve_events(*this);
         enabled = true;
     }
     void teardown(ScriptRunner&) override {
-        queue->close();
+        if (queue) queue->close();
         for (auto& sink : sinks) sink->disconnect();
         sinks.clear();
         handler = {};
@@ -419,7 +428,7 @@ int32_t events_of_object(ScriptRunner& runner, Args args, Variant& result) {
         return kBuiltinDone;
     }
     ComEvents& state = runner.slot<ComEvents>();
-    win32::ComPtr<EventSink> sink(new EventSink(state.queue, argument_given(args, 1) ? args[1].text() : WString(), false));
+    win32::ComPtr<EventSink> sink(new EventSink(state.queue_of(runner), argument_given(args, 1) ? args[1].text() : WString(), false));
     sink->eventsIid_ = iid;
     if (HRESULT hr = sink->connect(point, events, args[0]); FAILED(hr)) {
         com_report_failure(runner, hr, nullptr);
@@ -447,7 +456,7 @@ int32_t error_handler(ScriptRunner& runner, Args args, Variant& result) {
         set_call_error(runner, 1);
         return kBuiltinDone;
     }
-    state.handler = win32::ComPtr<EventSink>(new EventSink(state.queue, function, true));
+    state.handler = win32::ComPtr<EventSink>(new EventSink(state.queue_of(runner), function, true));
     state.enable(runner);
     set_dispatch(result, state.handler.get());
     return kBuiltinDone;

@@ -75,7 +75,7 @@ HotkeyTable& hotkey_table(ScriptRunner& runner) {
         table.runner = &runner;
         liveTable = &table;
         runner.host->messageHandlers.push_back(on_main_window_message);
-        runner.serve_events(table, ScriptRunner::EventPhase::BeforePause, ScriptRunner::EventWake::OnSignal);
+        runner.serve_events(table, ScriptRunner::EventPhase::BeforePause);
     }
     return table;
 }

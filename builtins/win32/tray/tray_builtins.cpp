@@ -103,7 +103,7 @@ TrayState& state(ScriptRunner& runner) {
     runner.options.trayIconHide = true;  // until the icon is added
     liveTray = &tray;
     runner.host->messageHandlers.push_back(on_main_window_message);
-    runner.serve_events(tray, ScriptRunner::EventPhase::AfterTimers, ScriptRunner::EventWake::OnSignal);
+    runner.serve_events(tray, ScriptRunner::EventPhase::AfterTimers);
     return tray;
 }
 
