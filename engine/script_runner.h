@@ -96,6 +96,7 @@ class ScriptRunner;
 struct BlockShape {
     int32_t endLine = 0;  // 0: not scanned yet
     std::vector<int32_t> branchLines;
+    bool branchesChecked = false;  // IF: a run read every branch line (no ELSE before another)
 };
 
 // What calls of a function read from its header, found on the first call: per parameter its

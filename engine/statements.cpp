@@ -73,7 +73,7 @@ constexpr ShapeRule kShapeRules[] = {
 
 // Blocks of the same kind nested inside are matched on the way (a stack of their opening lines)
 // and keep their shapes too, so deep nesting is scanned once, not once per level.
-[[gnu::noinline]] const BlockShape& scan_block_shape(ScriptRunner& runner, int32_t start, ShapeKind kind) {
+[[gnu::noinline]] BlockShape& scan_block_shape(ScriptRunner& runner, int32_t start, ShapeKind kind) {
     std::vector<BlockShape>& shapes = runner.blockShapes;
     if (shapes.size() <= size_t(start)) shapes.resize(size_t(runner.image->line_count()) + 2);
     BlockShape& shape = shapes[size_t(start)];
@@ -102,8 +102,8 @@ constexpr ShapeRule kShapeRules[] = {
 }
 
 // The shape of the block opened at line `start`, scanned on its first use.
-inline const BlockShape& block_shape(ScriptRunner& runner, int32_t start, ShapeKind kind) {
-    const std::vector<BlockShape>& shapes = runner.blockShapes;
+inline BlockShape& block_shape(ScriptRunner& runner, int32_t start, ShapeKind kind) {
+    std::vector<BlockShape>& shapes = runner.blockShapes;
     if (size_t(start) < shapes.size() && shapes[size_t(start)].endLine != 0) return shapes[size_t(start)];
     return scan_block_shape(runner, start, kind);
 }
@@ -332,10 +332,12 @@ void if_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine
         return;
     }
     int32_t start = runner.currentLine;
-    const BlockShape& shape = block_shape(runner, start, ShapeKind::If);
+    BlockShape& shape = block_shape(runner, start, ShapeKind::If);
     int32_t chosen = taken ? start + 1 : 0;
     bool elseSeen = false;
     for (int32_t branch : shape.branchLines) {
+        // The lines after the chosen branch are read only for the order of the branches.
+        if (chosen && shape.branchesChecked) break;
         const TokenLine& branchLine = line_tokens(runner, branch);
         runner.currentLine = branch;
         if (elseSeen) runner.fail(ERR_ELSE_TWICE, branchLine[0].column);
@@ -350,6 +352,7 @@ void if_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLine
             if (branchTaken) chosen = branch + 1;
         }
     }
+    shape.branchesChecked = true;
     runner.currentLine = start;
     push_block(runner, BLOCK_IF, start, shape.endLine);
     nextLine = chosen ? chosen : shape.endLine;
