@@ -193,12 +193,23 @@ bool LineCode::append_in_place(ScriptRunner& runner, const TokenLine& line, int3
         case END_WHILE: {
             // The condition is the WHILE line's, found from the block the line closes.
             size_t depth = runner.blocks.size();
-            if (depth > runner.blockBase && runner.blocks.back().startLine != record.at) {
+            if (depth <= runner.blockBase) return end_while(runner, nextLine, record.at, record.program);
+            if (runner.blocks.back().startLine != record.at) {
                 int32_t start = runner.blocks.back().startLine;
+                const TokenLine& header = runner.image->tokenLines[size_t(start)];
                 record.at = start;
-                record.program = runner.expressions->find(runner, runner.image->tokenLines[size_t(start)], 1, -1);
+                record.program = runner.expressions->find(runner, header, 1, -1);
+                record.updates = ends_at(header, record.program, TK_END);
             }
-            end_while(runner, nextLine, record.at, record.program);
+            if (!record.updates) return end_while(runner, nextLine, record.at, record.program);
+            // end_while's steps for a condition that is the whole WHILE line: errors in it name that line.
+            int32_t here = runner.currentLine;
+            runner.currentLine = record.at;
+            int32_t index = 1;
+            bool running = run_condition(runner, image_->tokenLines[size_t(record.at)], *record.program, index);
+            runner.currentLine = here;
+            if (running) nextLine = record.at + 1;
+            else runner.blocks.pop_back();
             return;
         }
         case NEXT: next_statement(runner, nextLine); return;

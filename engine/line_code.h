@@ -56,7 +56,8 @@ private:
     struct Record {
         Kind kind = NEW;
         uint8_t op = 0;          // ASSIGN: the OperatorId
-        bool updates = false;    // ASSIGN: `$v = $v op y` (program_updates)
+        bool updates = false;    // ASSIGN: `$v = $v op y` (program_updates); END_WHILE: `program` is the
+                                 // WHILE line's whole condition
         bool appends = false;    // ASSIGN: the program may append in place (program_appends)
         int32_t at = 0;          // IF_ACTION: the THEN; END_WHILE: the WHILE line `program` belongs to;
                                  // APPEND: the appended token
