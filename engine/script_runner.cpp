@@ -214,6 +214,41 @@ int ScriptRunner::run_loop(int32_t line) {
     ++callDepth;
     if (callDepth == 1) run_start_functions(*this);
     leaveLoop = false;
+    loop_rounds(line);
+    leaveLoop = false;
+    if (callDepth == 1) {
+        stop_background_work(*this);
+        if (!terminated) {
+            run_exit_sequence();
+            if (host->closeMainWindow) host->closeMainWindow();
+            platform::post_quit_and_drain();
+        }
+    } else {
+        --callDepth;
+    }
+    return 0;
+}
+
+void ScriptRunner::run_body(int32_t line) {
+    if (callDepth < 1) {
+        run_loop(line);
+        return;
+    }
+    if (callDepth >= kMaxRunDepth || stack_exhausted()) {
+        report_runtime_error(ERR_NESTING_TOO_DEEP, -1);
+        return;
+    }
+    ++callDepth;
+    leaveLoop = false;
+    // The first lines run at once when the loop would grant them; a refused grant stays refused
+    // when the loop asks again (the countdown only falls further).
+    if (terminated || plainEvaluation || lineCodeOff || !may_run_next_line() || !lineCode->run_lines(*this, line))
+        loop_rounds(line);
+    leaveLoop = false;
+    --callDepth;
+}
+
+void ScriptRunner::loop_rounds(int32_t line) {
     bool timersFired = false;
     while (!terminated) {
         if (leaveLoop) break;
@@ -261,18 +296,6 @@ int ScriptRunner::run_loop(int32_t line) {
         if (state == RS_WAITING) wait_step(*this, waitEnd);
         else execute_line(line);
     }
-    leaveLoop = false;
-    if (callDepth == 1) {
-        stop_background_work(*this);
-        if (!terminated) {
-            run_exit_sequence();
-            if (host->closeMainWindow) host->closeMainWindow();
-            platform::post_quit_and_drain();
-        }
-    } else {
-        --callDepth;
-    }
-    return 0;
 }
 
 // ---- exit handlers and the exit sequence ----

@@ -37,6 +37,11 @@ constexpr uintptr_t kStackReserve = uintptr_t(1) << 20;
 
 // Per-call result, error and extended values.
 struct CallFrame {
+    CallFrame() = default;
+    CallFrame(const CallFrame&) = delete;  // `result` may point into the frame itself
+    CallFrame& operator=(const CallFrame&) = delete;
+
+    Variant* result = &returnValue;  // where a Return puts its value: the caller's, or returnValue
     Variant returnValue;
     bool returned = false;
     int32_t errorValue = 0;
@@ -54,7 +59,8 @@ struct CallFrame {
     }
     // Back to a fresh frame (keeps the values' storage; a new field is cleared here too).
     void clear() {
-        returnValue.reset();
+        if (result == &returnValue) returnValue.reset();
+        result = &returnValue;
         returned = false;
         errorValue = 0;
         errorSet = false;
@@ -154,6 +160,11 @@ public:
 
     // ---- the run loop ----
     int run_loop(int32_t startLine);
+    // run_loop for a function body called from a running script: the body's first lines go
+    // straight to the line records when nothing waits to be served before them.
+    void run_body(int32_t firstBodyLine);
+    // The loop's rounds after its entry, until the level ends.
+    void loop_rounds(int32_t line);
     // Runs a function body from firstBodyLine as a nested run; true when it returned a value.
     // With `handBackErrors` the caller's frame takes the error and extended values the body set.
     // (engine/user_calls.cpp, beside the calls it is inline in.)

@@ -697,7 +697,7 @@ void return_statement(ScriptRunner& runner, const TokenLine& line, const Express
         // A call in the value runs a nested loop, which clears the flag when it ends; the body
         // ends also when the value fails. Only a value marked returned is read.
         CallFrame& frame = runner.frame();
-        evaluate_argument(runner, line, index, frame.returnValue, [&] { runner.leaveLoop = true; }, program);
+        evaluate_argument(runner, line, index, *frame.result, [&] { runner.leaveLoop = true; }, program);
         frame.returned = true;
         runner.leaveLoop = true;
         expect_end(runner, line, index);

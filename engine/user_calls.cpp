@@ -105,6 +105,7 @@ void reference_argument(ScriptRunner& runner, const TokenLine& line, int32_t& in
 }
 
 // A function body as a nested run (ScriptRunner::call_script_function), inline in every call.
+// A Return in the body puts its value straight into `result`.
 [[gnu::always_inline]] inline bool nested_run(ScriptRunner& runner, int32_t firstBodyLine, bool pushScope,
                                               Variant* result, bool handBackErrors) {
     // What the body changes and the caller finds again. A wait in the body restores the wait
@@ -117,21 +118,18 @@ void reference_argument(ScriptRunner& runner, const TokenLine& line, int32_t& in
 
     CallFrame& caller = runner.frame();
     CallFrame& callee = runner.push_frame();
+    if (result) callee.result = result;
     if (pushScope) runner.variables->push_local_scope(firstBodyLine - 1);
     runner.currentWait = nullptr;
     runner.state = RS_RUNNING;
-    runner.run_loop(firstBodyLine);
+    runner.run_body(firstBodyLine);
     bool returned = callee.returned;
-    if (result) {
-        if (!returned) result->set_int32(0);
-        else if (callee.returnValue.is_number()) result->assign(callee.returnValue);
-        else *result = std::move(callee.returnValue);
-    }
+    if (result && !returned) result->set_int32(0);
 
     if (handBackErrors) {
         caller.errorValue = callee.errorSet ? callee.errorValue : 0;
         caller.errorSet = false;
-        if (callee.extendedSet) caller.extendedValue = callee.extendedValue;
+        if (callee.extendedSet) caller.extendedValue = std::move(callee.extendedValue);
         else caller.extendedValue.reset();
         caller.extendedSet = false;
     }
