@@ -9,6 +9,7 @@
 #include "engine/operators.h"
 #include "engine/script_runner.h"
 #include "engine/variables.h"
+#include "errors/error_codes.h"
 #include "frontend/token.h"
 #include "values/variant.h"
 
@@ -67,7 +68,24 @@ inline void next_statement(ScriptRunner& runner, int32_t& nextLine) {
     if (again) nextLine = runner.blocks.back().startLine + 1;
     else runner.blocks.pop_back();
 }
-void return_statement(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram* program);
+// RETURN: a value with its program goes inline into the frame's result, the rest out of line.
+// A call in the value runs a nested loop, which clears leaveLoop when it ends; the body ends
+// also when the value fails. Only a value marked returned is read.
+void return_statement_general(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram* program);
+inline void return_statement(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram* program) {
+    if (!program || !runner.variables->in_function()) return return_statement_general(runner, line, program);
+    CallFrame& frame = runner.frame();
+    int32_t index = 1;
+    try {
+        run_program(runner, line, *program, index, *frame.result);
+    } catch (const ScriptAbort&) {
+        runner.leaveLoop = true;
+        throw;
+    }
+    frame.returned = true;
+    runner.leaveLoop = true;
+    if (line[index].kind != TK_END) runner.fail(ERR_UNEXPECTED_TEXT, line[index].column);
+}
 
 // The action of the one-line conditional on logical line `lineNumber` (after its THEN at
 // `thenIndex`) as a line of its own, made once.

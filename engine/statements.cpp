@@ -690,12 +690,10 @@ void evaluate_argument(ScriptRunner& runner, const TokenLine& line, int32_t& ind
 
 }  // namespace
 
-void return_statement(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram* program) {
+void return_statement_general(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram* program) {
     if (!runner.variables->in_function()) runner.fail(ERR_KEYWORD_CANNOT_START, -1);
     if (line[1].kind != TK_END) {
         int32_t index = 1;
-        // A call in the value runs a nested loop, which clears the flag when it ends; the body
-        // ends also when the value fails. Only a value marked returned is read.
         CallFrame& frame = runner.frame();
         evaluate_argument(runner, line, index, *frame.result, [&] { runner.leaveLoop = true; }, program);
         frame.returned = true;

@@ -3,6 +3,7 @@
 #include "engine/call_arguments.h"
 #include "engine/calls.h"
 #include "engine/expression.h"
+#include "engine/line_code.h"
 #include "engine/operators.h"
 #include "engine/script_runner.h"
 #include "engine/variable_access.h"
@@ -122,7 +123,18 @@ void reference_argument(ScriptRunner& runner, const TokenLine& line, int32_t& in
     if (pushScope) runner.variables->push_local_scope(firstBodyLine - 1);
     runner.currentWait = nullptr;
     runner.state = RS_RUNNING;
-    runner.run_body(firstBodyLine);
+    // run_body, with its common case inline: the loop would grant the first line at once.
+    if (runner.callDepth >= 1 && runner.callDepth < kMaxRunDepth && !runner.stack_exhausted() && !runner.terminated &&
+        !runner.plainEvaluation && !runner.lineCodeOff && runner.may_run_next_line()) {
+        ++runner.callDepth;
+        runner.leaveLoop = false;
+        int32_t line = firstBodyLine;
+        if (!runner.lineCode->run_lines(runner, line)) runner.loop_rounds(line);
+        runner.leaveLoop = false;
+        --runner.callDepth;
+    } else {
+        runner.run_body(firstBodyLine);  // a refused grant stays refused when it asks again
+    }
     bool returned = callee.returned;
     if (result && !returned) result->set_int32(0);
 
@@ -195,26 +207,30 @@ void call_function(ScriptRunner& runner, const TokenLine& line, int32_t& index, 
 }
 
 bool invoke_function(ScriptRunner& runner, const UserFunction& function, std::span<Variant> args, Variant& result) {
-    // Parameters become the first entries of the new scope, in order.
+    // Parameters become the first entries of the new scope, in order: the given values (or
+    // references), then the defaults of the rest.
     const CallShape& shape = call_shape(runner, function);
-    size_t count = args.size();
+    const CallShape::Parameter* params = shape.params.data();
+    size_t count = args.size(), total = shape.params.size();
     LocalScope& scope = runner.variables->push_local_scope(function.headerLine);
     ScopeGuard guard{*runner.variables};
-    scope.reserve(function.maxParams);
-    for (size_t k = 0; k < size_t(function.maxParams); ++k) {
-        const CallShape::Parameter& parameter = shape.params[k];
-        VarNode* node = scope.add(parameter.symbol, parameter.flags);
-        if (k >= count) {
-            int32_t position = 0;
-            evaluate(runner, parameter.fallback, position, node->own);
-        } else if (Variant* target = args[k].reference()) {
+    scope.reserve(int32_t(total));
+    for (size_t k = 0; k < count; ++k) {
+        VarNode* node = scope.add(params[k].symbol, params[k].flags);
+        Variant& argument = args[k];
+        if (argument.is_number()) {
+            node->own.assign(argument);
+        } else if (Variant* target = argument.reference()) {
             node->value = target;
             node->flags |= VAR_ALIAS;
-        } else if (args[k].is_number()) {
-            node->own.assign(args[k]);
         } else {
-            node->own = std::move(args[k]);
+            node->own = std::move(argument);
         }
+    }
+    for (size_t k = count; k < total; ++k) {
+        VarNode* node = scope.add(params[k].symbol, params[k].flags);
+        int32_t position = 0;
+        evaluate(runner, params[k].fallback, position, node->own);
     }
 
     int32_t savedArgCount = runner.argCount;
