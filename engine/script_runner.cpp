@@ -48,6 +48,14 @@ void ScriptRunner::register_start_function(const WString& name) { startFunctions
 
 // ---- frames and blocks ----
 
+CallFrame* ScriptRunner::add_frame() {
+    CallFrame* outer = frames.back().get();
+    frames.push_back(std::make_unique<CallFrame>());
+    outer->inner = frames.back().get();
+    outer->inner->outer = outer;
+    return outer->inner;
+}
+
 void ScriptRunner::unwind_blocks(size_t depth) {
     while (blocks.size() > depth) blocks.pop_back();
 }

@@ -41,6 +41,8 @@ struct CallFrame {
     CallFrame(const CallFrame&) = delete;  // `result` may point into the frame itself
     CallFrame& operator=(const CallFrame&) = delete;
 
+    CallFrame* outer = nullptr;  // the frame one depth up (fixed: frames are kept per depth)
+    CallFrame* inner = nullptr;  // the frame one depth down, once made
     Variant* result = &returnValue;  // where a Return puts its value: the caller's, or returnValue
     Variant returnValue;
     bool returned = false;
@@ -114,6 +116,7 @@ struct CallShape {
         TokenLine fallback;  // empty: no default
     };
     bool ready = false;
+    uint64_t mask = 0;  // LocalScope::mask of the parameters' entries
     std::vector<Parameter> params;
 };
 
@@ -217,15 +220,18 @@ public:
     void wake_events() { eventsPending = true; }
     // Call frames stay made once used, so a call allocates nothing once warmed up.
     CallFrame& push_frame() {
-        if (++frameDepth == frames.size()) frames.push_back(std::make_unique<CallFrame>());
-        topFrame = frames[frameDepth].get();
+        ++frameDepth;
+        topFrame = topFrame->inner ? topFrame->inner : add_frame();
         return *topFrame;
     }
     void pop_frame() {
         topFrame->clear();
-        topFrame = frames[--frameDepth].get();
+        topFrame = topFrame->outer;
+        --frameDepth;
     }
-    CallFrame& caller_frame() { return *frames[frameDepth - 1]; }
+    CallFrame& caller_frame() { return *topFrame->outer; }
+    // The frame below the deepest one made so far.
+    CallFrame* add_frame();
     // Pops blocks until `depth` are left.
     void unwind_blocks(size_t depth);
 

@@ -43,6 +43,7 @@ struct ReferencePins {
     for (size_t i = 0; i < function.params.size(); ++i) {
         const UserParameter& p = function.params[i];
         shape.params[i].flags = VAR_PARAM | (p.isConst ? VAR_CONST : 0);
+        shape.mask |= uint64_t(1) << (uint32_t(shape.params[i].symbol) & 63);
         if (!p.hasDefault) continue;
         std::vector<Token>& tokens = shape.params[i].fallback.tokens;
         if (p.negateDefault) {
@@ -215,8 +216,15 @@ bool invoke_function(ScriptRunner& runner, const UserFunction& function, std::sp
     LocalScope& scope = runner.variables->push_local_scope(function.headerLine);
     ScopeGuard guard{*runner.variables};
     scope.reserve(int32_t(total));
+    // A new scope is empty; its mask may hold the defaults' bits before they are bound.
+    scope.mask = shape.mask;
+    scope.count = int32_t(count);
+    VarNode* const* nodes = scope.nodes.data();
     for (size_t k = 0; k < count; ++k) {
-        VarNode* node = scope.add(params[k].symbol, params[k].flags);
+        VarNode* node = nodes[k];
+        node->value = &node->own;
+        node->flags = params[k].flags;
+        node->symbol = params[k].symbol;
         Variant& argument = args[k];
         if (argument.is_number()) {
             node->own.assign(argument);

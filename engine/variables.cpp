@@ -54,6 +54,12 @@ void LocalScope::grow(size_t size) {
 
 // ---- Variables ----
 
+void Variables::add_scope() {
+    LocalScope* outer = scopes_.empty() ? nullptr : scopes_.back().get();
+    scopes_.push_back(std::make_unique<LocalScope>());
+    scopes_.back()->outer = outer;
+}
+
 size_t Variables::NameHash::operator()(const WString& s) const {
     uint64_t h = 1469598103934665603ull;
     for (char16_t c : s) h = (h ^ c) * 1099511628211ull;

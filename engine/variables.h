@@ -70,6 +70,7 @@ private:
 // the later calls at the same depth: entry i of a call is always nodes[i], so a call binds its
 // parameters into ready nodes and its end resets only the values it used.
 struct LocalScope {
+    LocalScope* outer = nullptr;    // the scope one depth up (fixed: scopes are kept per depth)
     int32_t functionLine = 0;
     int32_t count = 0;              // entries in use: nodes[0, count), in creation order
     uint64_t mask = 0;              // bit (symbol % 64) of every entry: quick misses
@@ -115,17 +116,17 @@ public:
     void bind_alias(const WString& upperName, Variant* target, uint32_t flags, LookupMode where);
 
     LocalScope& push_local_scope(int32_t functionLine) {
-        if (size_t(depth_) == scopes_.size()) scopes_.push_back(std::make_unique<LocalScope>());
+        if (size_t(depth_) == scopes_.size()) add_scope();
         LocalScope* sc = scopes_[size_t(depth_++)].get();
         sc->functionLine = functionLine < 0 ? 0 : functionLine;
         current_ = sc;
         return *sc;
     }
     void pop_local_scope() {
-        if (depth_ == 0) return;
+        if (!current_) return;
         current_->release();
         --depth_;
-        current_ = depth_ > 0 ? scopes_[size_t(depth_ - 1)].get() : nullptr;
+        current_ = current_->outer;
     }
     bool in_function() const { return depth_ > 0; }
     int32_t function_line() const { return depth_ > 0 ? scopes_[size_t(depth_ - 1)]->functionLine : 0; }
@@ -178,6 +179,7 @@ private:
     Variant* set_node(LookupMode mode, uint32_t flags, const Variant& value, int32_t symbol, const Token* token);
     VarNode* static_node(const WString& key, bool create);
     LocalScope* scope() { return current_; }
+    void add_scope();
 
     std::unordered_map<WString, int32_t, NameHash> symbols_;
     std::vector<WString> names_;
