@@ -70,15 +70,15 @@ const CallShape& call_shape(ScriptRunner& runner, const UserFunction& function) 
 
 // The function a call's name token names, and the index of its closing ")" (or -1). The token
 // keeps (function index + 1) in the low half of its payload and the distance from the name to
-// the ")" in the high half, found on the first call.
+// the ")" in the high half, found on the first call. Its line belongs to the image whose table
+// the index is in, so the cache holds without comparing names.
 const UserFunction* called_function(ScriptRunner& runner, const TokenLine& line, int32_t index, int32_t& close) {
     const Token& name = line[index];
     const std::vector<UserFunction>& all = runner.image->functions.functions;
     uint64_t bits = uint64_t(name.i64);
     size_t cached = size_t(uint32_t(bits)) - 1;
     int32_t distance = int32_t(bits >> 32);
-    if (cached < all.size() && all[cached].name == name.text && index + distance < line.size() &&
-        line[index + distance].kind == TK_CLOSE_PAREN) {
+    if (cached < all.size() && index + distance < line.size() && line[index + distance].kind == TK_CLOSE_PAREN) {
         close = index + distance;
         return &all[cached];
     }
