@@ -250,7 +250,7 @@ void ScriptRunner::run_body(int32_t line) {
     leaveLoop = false;
     // The first lines run at once when the loop would grant them; a refused grant stays refused
     // when the loop asks again (the countdown only falls further).
-    if (terminated || plainEvaluation || lineCodeOff || !may_run_next_line() || !lineCode->run_lines(*this, line))
+    if (plainEvaluation || lineCodeOff || !may_run_next_line() || !lineCode->run_lines(*this, line))
         loop_rounds(line);
     leaveLoop = false;
     --callDepth;

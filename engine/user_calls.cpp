@@ -125,7 +125,7 @@ void reference_argument(ScriptRunner& runner, const TokenLine& line, int32_t& in
     runner.currentWait = nullptr;
     runner.state = RS_RUNNING;
     // run_body, with its common case inline: the loop would grant the first line at once.
-    if (runner.callDepth >= 1 && runner.callDepth < kMaxRunDepth && !runner.stack_exhausted() && !runner.terminated &&
+    if (runner.callDepth >= 1 && runner.callDepth < kMaxRunDepth && !runner.stack_exhausted() &&
         !runner.plainEvaluation && !runner.lineCodeOff && runner.may_run_next_line()) {
         ++runner.callDepth;
         runner.leaveLoop = false;
