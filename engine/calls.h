@@ -28,8 +28,8 @@ void call_function(ScriptRunner& runner, const TokenLine& line, int32_t& index, 
 
 // A script function with gathered arguments (values, or References for by-reference ones;
 // minParams <= count <= maxParams): binds the parameters in a new scope and runs the body; true
-// when the body returned a value. The values may be moved into the parameters: what `args`
-// holds afterwards is unspecified.
+// when the body returned a value. A parameter given a value is that value where it lies in
+// `args`, which stays in place until the call returns; what it holds afterwards is unspecified.
 bool invoke_function(ScriptRunner& runner, const UserFunction& function, std::span<Variant> args, Variant& result);
 
 // Runs a function's body as a callback (timers, exit handlers, events, native callbacks);

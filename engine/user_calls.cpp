@@ -208,8 +208,8 @@ void call_function(ScriptRunner& runner, const TokenLine& line, int32_t& index, 
 }
 
 bool invoke_function(ScriptRunner& runner, const UserFunction& function, std::span<Variant> args, Variant& result) {
-    // Parameters become the first entries of the new scope, in order: the given values (or
-    // references), then the defaults of the rest.
+    // Parameters become the first entries of the new scope, in order: the given values where
+    // they lie (or the variables the references name), then the defaults of the rest.
     const CallShape& shape = call_shape(runner, function);
     const CallShape::Parameter* params = shape.params.data();
     size_t count = args.size(), total = shape.params.size();
@@ -222,18 +222,10 @@ bool invoke_function(ScriptRunner& runner, const UserFunction& function, std::sp
     VarNode* const* nodes = scope.nodes.data();
     for (size_t k = 0; k < count; ++k) {
         VarNode* node = nodes[k];
-        node->value = &node->own;
-        node->flags = params[k].flags;
+        Variant* target = args[k].reference();
+        node->value = target ? target : &args[k];
+        node->flags = params[k].flags | VAR_ALIAS;
         node->symbol = params[k].symbol;
-        Variant& argument = args[k];
-        if (argument.is_number()) {
-            node->own.assign(argument);
-        } else if (Variant* target = argument.reference()) {
-            node->value = target;
-            node->flags |= VAR_ALIAS;
-        } else {
-            node->own = std::move(argument);
-        }
     }
     for (size_t k = count; k < total; ++k) {
         VarNode* node = scope.add(params[k].symbol, params[k].flags);
