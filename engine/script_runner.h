@@ -55,9 +55,12 @@ struct CallFrame {
     void start_builtin_call() {
         errorValue = 0;
         errorSet = false;
-        if (!extendedValue.is(VariantKind::Int32) || extendedValue.int32_payload() != 0)
-            extendedValue.set_int32(0);  // most calls find it 0 already
+        zero_extended();
         extendedSet = false;
+    }
+    // The extended value becomes Int32 0 (most calls find it 0 already).
+    void zero_extended() {
+        if (!extendedValue.is(VariantKind::Int32) || extendedValue.int32_payload() != 0) extendedValue.set_int32(0);
     }
     // Back to a fresh frame (keeps the values' storage; a new field is cleared here too).
     void clear() {
@@ -66,7 +69,7 @@ struct CallFrame {
         returned = false;
         errorValue = 0;
         errorSet = false;
-        extendedValue.reset();
+        zero_extended();
         extendedSet = false;
     }
 };

@@ -143,7 +143,7 @@ void reference_argument(ScriptRunner& runner, const TokenLine& line, int32_t& in
         caller.errorValue = callee.errorSet ? callee.errorValue : 0;
         caller.errorSet = false;
         if (callee.extendedSet) caller.extendedValue = std::move(callee.extendedValue);
-        else caller.extendedValue.reset();
+        else caller.zero_extended();
         caller.extendedSet = false;
     }
     runner.currentLine = savedLine;
