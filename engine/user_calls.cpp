@@ -96,12 +96,16 @@ void reference_argument(ScriptRunner& runner, const TokenLine& line, int32_t& in
                         const UserParameter& parameter, Variant& argument) {
     const Token& name = line[index];
     uint32_t flags = 0;
-    if (!runner.variables->find(LOOKUP_AUTO, name, &flags)) runner.fail(ERR_UNDECLARED_VARIABLE, name.column);
-    if ((flags & VAR_CONST) && !parameter.isConst) runner.fail(ERR_CONSTANT_BY_REFERENCE, name.column);
-    ArrayBlock* store = nullptr;
-    Variant* target = select_variable_for_write(runner, line, index, LOOKUP_AUTO, false, &flags, &store);
+    Variant* target = runner.variables->find(LOOKUP_AUTO, name, &flags);
     if (!target) runner.fail(ERR_UNDECLARED_VARIABLE, name.column);
-    if (store) runner.referencePins.emplace_back(store);
+    if ((flags & VAR_CONST) && !parameter.isConst) runner.fail(ERR_CONSTANT_BY_REFERENCE, name.column);
+    if (line[index + 1].kind == TK_OPEN_BRACKET) {  // an element: its store stays while the call runs
+        ArrayBlock* store = nullptr;
+        target = select_variable_for_write(runner, line, index, LOOKUP_AUTO, false, &flags, &store);
+        if (store) runner.referencePins.emplace_back(store);
+    } else {
+        ++index;
+    }
     if (index != close && line[index].kind != TK_COMMA) runner.fail(ERR_ARGUMENT_LIST, line[index].column);
     argument.set_reference(target);
 }
