@@ -469,6 +469,7 @@ void substitute(Args a, Variant& r, CallOutcome& out) {
         made += got;
         p = found[pending - 1] + m;
         if (pending == kBatch) flush();
+        if (got < room) break;  // the scan reached the end
     }
     if (made) {
         if (pending) flush();
