@@ -173,7 +173,11 @@ public:
     bool to_bool() const;
     uint32_t to_handle() const;
     // The text form; made and cached on first use for kinds other than String.
-    const WString& text() const;
+    const WString& text() const {
+        // Binary bytes may be written through binary_bytes() at any time, so their text is rebuilt.
+        if (kind_ != VariantKind::String && (text_.empty() || kind_ == VariantKind::Binary)) make_text();
+        return text_;
+    }
     uint32_t byte_length() const;
     // Converts in place to Binary (see the rules in variant.cpp).
     void make_binary();

@@ -133,7 +133,9 @@ TEST(WString, AsciiCaseMatchesTheSystem) {
 // the sought one in the top bit or by one, 0 and 0xFFFF next to it, and matches in every unit
 // of a group and in the overlapping last one.
 TEST(WString, ScansMatchAPlainSearch) {
-    const char16_t units[] = {u'a', 0, 0xFFFF, 0x8000, 0x8061, u'b', 0x0160, u'a', u'b', u'a', 0x0062, 1, u'a', u'b'};
+    const char16_t units[] = {u'a', 0,    0xFFFF, 0x8000, 0x8061, u'b', 0x0160, u'a', u'b', u'a', 0x0062, 1,
+                              u'a', u'b', u'z', 0x8000, 0,      u'b', u'b',   u'b', u'b', 2,    u'a',   u'a',
+                              3,    u'b', u'b', u'b',   u'b',   u'b', 4,      u'b', u'b', u'a', u'b'};
     const int32_t n = int32_t(std::size(units));
     const std::u16string_view all(units, size_t(n));
     for (int32_t from = 0; from < n; ++from)
@@ -171,6 +173,10 @@ TEST(WString, AsciiCaseCopy) {
         {u"abcdefg\u00E9hij", true, u"ABCDEFG\u00E9hij", 7},
         {u"ab\u00E9cdefgh", true, u"AB\u00E9cdefgh", 2},
         {u"ABCDEFGH\u0100", false, u"abcdefgh\u0100", 8},
+        {u"abcdefghijklmnopqrstuvwxyz@[`{", true, u"ABCDEFGHIJKLMNOPQRSTUVWXYZ@[`{", 30},
+        {u"ABCDEFGHIJKLMNOPQRSTUVWXYZ@[`{", false, u"abcdefghijklmnopqrstuvwxyz@[`{", 30},
+        {u"abcdefghijklmnopq\u00E9rst", true, u"ABCDEFGHIJKLMNOPQ\u00E9rst", 17},
+        {u"abcdefghijklmnopqrstuvwxyz\u00E9", true, u"ABCDEFGHIJKLMNOPQRSTUVWXYZ\u00E9", 26},
         {u"", true, u"", 0},
     };
     for (const Case& c : cases) {
