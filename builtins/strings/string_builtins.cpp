@@ -439,10 +439,10 @@ void substitute(Args a, Variant& r, CallOutcome& out) {
     int32_t pending = 0, copied = 0, made = 0;
     const int32_t n = rep.length();
     WString built;
-    auto flush = [&] {  // with matches pending
+    auto flush = [&](bool last) {  // with matches pending; the last step writes the rest of the text too
         int32_t at = built.length();
         int64_t grow = int64_t(pending) * (n - m);
-        int64_t size = at + int64_t(found[pending - 1]) + m - copied + grow;
+        int64_t size = at + (last ? L : int64_t(found[pending - 1]) + m) - copied + grow;
         if (made == pending) {  // room for the result when no match follows
             int64_t whole = L + grow;
             if (whole > detail::kMaxCapacity) throw std::bad_alloc();
@@ -458,6 +458,7 @@ void substitute(Args a, Variant& r, CallOutcome& out) {
             d = put_units(d, with, n);
             from = found[i] + m;
         }
+        if (last) put_units(d, text + from, L - from);
         copied = from;
         pending = 0;
     };
@@ -468,12 +469,12 @@ void substitute(Args a, Variant& r, CallOutcome& out) {
         pending += got;
         made += got;
         p = found[pending - 1] + m;
-        if (pending == kBatch) flush();
         if (got < room) break;  // the scan reached the end
+        if (pending == kBatch) flush(false);
     }
     if (made) {
-        if (pending) flush();
-        built.append(t.c_str() + copied, L - copied);
+        if (pending) flush(true);
+        else built.append(t.c_str() + copied, L - copied);
         r.set_text(std::move(built));
     } else {
         r.set_text(t);
