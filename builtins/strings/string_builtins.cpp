@@ -160,8 +160,7 @@ void first_code_unit(Args a, Variant& r, CallOutcome&) { set_int(r, a[0].text().
 template <typename Map>
 void one_unit(int32_t code, int32_t direct, int32_t limit, Map map, Variant& r, CallOutcome& out) {
     if (code > limit) { r.set_text(WString()); out.error = 1; return; }
-    char16_t c = code < 0 || code <= direct ? char16_t(code & 0xFFFF) : map(code);
-    r.set_text(&c, 1);
+    r.set_text(WString::of_unit(code < 0 || code <= direct ? char16_t(code & 0xFFFF) : map(code)));
 }
 
 void from_ansi_code(Args a, Variant& r, CallOutcome& out) {

@@ -109,6 +109,27 @@ TEST(WString, AssignmentSharesOrReplaces) {
     EXPECT_TRUE(b.empty());
 }
 
+// One-unit texts share a static block, which no change through any of them may reach.
+TEST(WString, OneUnitTextsStayUnchanged) {
+    WString a = WString::of_unit(u'x');
+    WString b = WString(u"axb").substr(1, 1);
+    EXPECT_EQ(a.c_str(), b.c_str());
+    b.append(u"yz");
+    WString c = a;
+    c.mutable_data()[0] = u'q';
+    WString d = a;
+    d.resize(3);
+    WString e = a;
+    e.clear();
+    EXPECT_EQ(u8(b), "xyz");
+    EXPECT_EQ(u8(c), "q");
+    EXPECT_EQ(d.length(), 3);
+    EXPECT_TRUE(e.empty());
+    EXPECT_EQ(u8(a), "x");
+    EXPECT_EQ(u8(WString::of_unit(u'x')), "x");
+    EXPECT_EQ(WString::of_unit(0x00E9), WString(u"\u00E9"));
+}
+
 // The in-process ASCII mapping against the system's: a leading non-ASCII unit sends the whole
 // buffer to the system.
 TEST(WString, AsciiCaseMatchesTheSystem) {
