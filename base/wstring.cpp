@@ -160,6 +160,24 @@ WISP_SSE2 int32_t unit_position_groups(const char16_t* s, int32_t n, char16_t c,
     }
     return found;
 }
+
+// find_units for m >= 2 and at least eight starts: the positions whose first and last units
+// match, eight at a time, then the units between; the last group may overlap the one before.
+WISP_SSE2 int32_t units_groups(const char16_t* s, int32_t n, const char16_t* search, int32_t m) {
+    const __m128i first = _mm_set1_epi16(short(search[0])), last = _mm_set1_epi16(short(search[m - 1]));
+    const int32_t starts = n - m + 1;
+    for (int32_t i = 0; i < starts; i += 8) {
+        int32_t at = i + 8 <= starts ? i : starts - 8;
+        __m128i both = _mm_and_si128(_mm_cmpeq_epi16(load8(s + at), first), _mm_cmpeq_epi16(load8(s + at + m - 1), last));
+        unsigned hits = unsigned(_mm_movemask_epi8(both)) & 0x5555u & (~0u << (2 * (i - at)));
+        for (; hits; hits &= hits - 1) {
+            int32_t p = at + std::countr_zero(hits) / 2, k = 1;
+            while (k < m - 1 && s[p + k] == search[k]) ++k;
+            if (k >= m - 1) return p;
+        }
+    }
+    return -1;
+}
 #endif
 
 }  // namespace
@@ -199,6 +217,9 @@ int32_t find_unit_positions(const char16_t* s, int32_t n, char16_t c, int32_t* o
 
 int32_t find_units(const char16_t* s, int32_t n, const char16_t* search, int32_t m) {
     const int32_t starts = n - m + 1;  // positions a match may start at
+#ifdef WISP_SSE2
+    if (kHaveSse2 && m >= 2 && starts >= 8) return units_groups(s, n, search, m);
+#endif
     for (int32_t i = 0; i < starts; ++i) {
         int32_t p = find_unit(s + i, starts - i, search[0]);
         if (p < 0) return -1;
