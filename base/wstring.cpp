@@ -9,6 +9,36 @@
 
 namespace wisp {
 
+namespace {
+
+// The first and the last sizeof(T) of the n bytes (sizeof(T) <= n <= 2 * sizeof(T)), read
+// before they are written.
+template <typename T>
+void move_ends(unsigned char* to, const unsigned char* from, size_t n) {
+    T head, tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
+}
+
+struct Bytes16 { uint64_t a, b; };
+struct Bytes32 { Bytes16 a, b; };
+
+}  // namespace
+
+void detail::move_bytes(void* to, const void* from, size_t n) {
+    auto d = static_cast<unsigned char*>(to);
+    auto s = static_cast<const unsigned char*>(from);
+    if (n > 64) std::memmove(d, s, n);
+    else if (n > 32) move_ends<Bytes32>(d, s, n);
+    else if (n > 16) move_ends<Bytes16>(d, s, n);
+    else if (n > 8) move_ends<uint64_t>(d, s, n);
+    else if (n >= 4) move_ends<uint32_t>(d, s, n);
+    else if (n >= 2) move_ends<uint16_t>(d, s, n);
+    else if (n == 1) *d = *s;
+}
+
 WString from_utf8(std::string_view b) {
     WString out;
     out.reserve(int32_t(b.size()));

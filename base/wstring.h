@@ -35,6 +35,10 @@ inline int32_t round_capacity(int64_t n) {
     return n <= 0 ? 8 : int32_t((n + 7) & ~int64_t(7));
 }
 
+// Copies n bytes that may overlap (as memmove), up to 64 of them without a library call: such
+// a call costs more than the copy, most under some hosts.
+void move_bytes(void* to, const void* from, size_t n);
+
 // Growth for appends that need n code units (terminator included).
 inline int32_t grown_capacity(int64_t n) {
     int64_t c;
@@ -144,7 +148,7 @@ public:
         }
         int32_t old = length();
         ensure_room(int64_t(old) + n + 1);
-        std::memcpy(data_ptr() + old, s, size_t(n) * sizeof(Char));
+        detail::move_bytes(data_ptr() + old, s, size_t(n) * sizeof(Char));
         h_->length = old + n;
         data_ptr()[old + n] = 0;
         return *this;
@@ -237,7 +241,7 @@ private:
         int32_t cap = detail::round_capacity(units);
         Header* n = allocate(cap);
         int32_t len = length();
-        if (len) std::memcpy(reinterpret_cast<Char*>(n + 1), data_ptr(), size_t(len) * sizeof(Char));
+        detail::move_bytes(reinterpret_cast<Char*>(n + 1), data_ptr(), size_t(len) * sizeof(Char));
         n->length = len;
         reinterpret_cast<Char*>(n + 1)[len] = 0;
         release();
@@ -255,7 +259,7 @@ private:
             release();
             h_ = allocate(detail::round_capacity(int64_t(n) + 1));
         }
-        std::memmove(data_ptr(), s, size_t(n) * sizeof(Char));
+        detail::move_bytes(data_ptr(), s, size_t(n) * sizeof(Char));
         h_->length = n;
         data_ptr()[n] = 0;
     }

@@ -131,16 +131,9 @@ WString without(const WString& s, Pred drop) {
 
 void set_int(Variant& result, int32_t v) { result.set_int32(v); }
 
-// Copies k units to d and returns the end; up to four without a library call.
+// Copies k units to d and returns the end.
 char16_t* put_units(char16_t* d, const char16_t* s, int32_t k) {
-    switch (k) {
-        case 4: d[3] = s[3]; [[fallthrough]];
-        case 3: d[2] = s[2]; [[fallthrough]];
-        case 2: d[1] = s[1]; [[fallthrough]];
-        case 1: d[0] = s[0]; [[fallthrough]];
-        case 0: break;
-        default: std::memcpy(d, s, size_t(k) * sizeof(char16_t));
-    }
+    detail::move_bytes(d, s, size_t(k) * sizeof(char16_t));
     return d + k;
 }
 

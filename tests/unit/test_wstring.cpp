@@ -1,6 +1,7 @@
 // WString and ByteString: sharing, copy on first change, sizing, growth and editing edges.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "base/wstring.h"
@@ -107,6 +108,18 @@ TEST(WString, AssignmentSharesOrReplaces) {
     WString moved = std::move(b);
     EXPECT_EQ(u8(moved), "three");
     EXPECT_TRUE(b.empty());
+}
+
+// Copies of every size up to past the inline limit, apart and overlapping either way, as memmove.
+TEST(WString, MoveBytesIsMemmove) {
+    for (size_t n = 0; n <= 80; ++n)
+        for (int shift : {-3, 0, 3, 100}) {
+            unsigned char ours[256], want[256];
+            for (size_t i = 0; i < sizeof ours; ++i) ours[i] = want[i] = static_cast<unsigned char>(i * 7 + 1);
+            detail::move_bytes(ours + 50 + shift, ours + 50, n);
+            std::memmove(want + 50 + shift, want + 50, n);
+            EXPECT_EQ(std::memcmp(ours, want, sizeof ours), 0) << n << " " << shift;
+        }
 }
 
 // One-unit texts share a static block, which no change through any of them may reach.
