@@ -241,7 +241,7 @@ private:
         int32_t cap = detail::round_capacity(units);
         Header* n = allocate(cap);
         int32_t len = length();
-        detail::move_bytes(reinterpret_cast<Char*>(n + 1), data_ptr(), size_t(len) * sizeof(Char));
+        if (len) detail::move_bytes(reinterpret_cast<Char*>(n + 1), data_ptr(), size_t(len) * sizeof(Char));
         n->length = len;
         reinterpret_cast<Char*>(n + 1)[len] = 0;
         release();
