@@ -9,6 +9,36 @@
 
 namespace wisp {
 
+namespace {
+
+// The first and the last sizeof(T) of the n bytes (sizeof(T) <= n <= 2 * sizeof(T)), read
+// before they are written.
+template <typename T>
+void move_ends(unsigned char* to, const unsigned char* from, size_t n) {
+    T head, tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
+}
+
+struct Bytes16 { uint64_t a, b; };
+struct Bytes32 { Bytes16 a, b; };
+
+}  // namespace
+
+void detail::move_bytes(void* to, const void* from, size_t n) {
+    auto d = static_cast<unsigned char*>(to);
+    auto s = static_cast<const unsigned char*>(from);
+    if (n > 64) std::memmove(d, s, n);
+    else if (n > 32) move_ends<Bytes32>(d, s, n);
+    else if (n > 16) move_ends<Bytes16>(d, s, n);
+    else if (n > 8) move_ends<uint64_t>(d, s, n);
+    else if (n >= 4) move_ends<uint32_t>(d, s, n);
+    else if (n >= 2) move_ends<uint16_t>(d, s, n);
+    else if (n == 1) *d = *s;
+}
+
 WString from_utf8(std::string_view b) {
     WString out;
     out.reserve(int32_t(b.size()));
@@ -75,7 +105,7 @@ WString from_ascii(std::string_view a) {
     return out;
 }
 
-// The scans and the case mapping take eight units at a time with SSE2 where the processor has
+// The scans and the case mapping take sixteen or eight units at a time with SSE2 where the processor has
 // it (always on x86-64; asked once on 32-bit x86), then finish unit by unit.
 #if defined(__x86_64__)
 #define WISP_SSE2 __attribute__((always_inline)) inline
@@ -93,19 +123,35 @@ namespace {
 #ifdef WISP_SSE2
 WISP_SSE2 __m128i load8(const char16_t* s) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)); }
 
-// The ASCII mapping in groups of eight; returns where it stopped. The last group may overlap
-// the one before: mapping a mapped unit again leaves it as it is.
+// One bit per unit of the 16 at s that equal the pattern's.
+WISP_SSE2 unsigned hits16(const char16_t* s, __m128i pattern) {
+    __m128i low = _mm_cmpeq_epi16(load8(s), pattern), high = _mm_cmpeq_epi16(load8(s + 8), pattern);
+    return unsigned(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+}
+
+// Eight units with the letters from `below` + 1 to `above` - 1 changed in case.
+WISP_SSE2 __m128i map_case8(__m128i v, __m128i below, __m128i above) {
+    __m128i letters = _mm_and_si128(_mm_cmpgt_epi16(v, below), _mm_cmpgt_epi16(above, v));
+    return _mm_xor_si128(v, _mm_and_si128(letters, _mm_set1_epi16(32)));
+}
+
+// The ASCII mapping sixteen and then eight units at a time; returns where it stopped. The last
+// group may overlap the one before: mapping a mapped unit again leaves it as it is.
 WISP_SSE2 int32_t ascii_case_groups(const char16_t* from, char16_t* to, int32_t n, char16_t first) {
     const __m128i high = _mm_set1_epi16(short(0xFF80)), zero = _mm_setzero_si128();
     const __m128i below = _mm_set1_epi16(short(first - 1)), above = _mm_set1_epi16(short(first + 26));
-    const __m128i bit = _mm_set1_epi16(32);
     int32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m128i a = load8(from + i), b = load8(from + i + 8);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(a, b), high), zero)) != 0xFFFF) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), map_case8(a, below, above));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 8), map_case8(b, below, above));
+    }
     while (i < n && n >= 8) {
         int32_t at = i + 8 <= n ? i : n - 8;
         __m128i v = load8(from + at);
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) != 0xFFFF) break;
-        __m128i letters = _mm_and_si128(_mm_cmpgt_epi16(v, below), _mm_cmpgt_epi16(above, v));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), _mm_xor_si128(v, _mm_and_si128(letters, bit)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), map_case8(v, below, above));
         i = at + 8;
     }
     return i;
@@ -114,7 +160,15 @@ WISP_SSE2 int32_t ascii_case_groups(const char16_t* from, char16_t* to, int32_t 
 // The position of the first c, or -1, for n >= 8; the last group may overlap the one before.
 WISP_SSE2 int32_t find_unit_groups(const char16_t* s, int32_t n, char16_t c) {
     const __m128i pattern = _mm_set1_epi16(short(c));
-    for (int32_t i = 0; i < n; i += 8) {
+    int32_t i = 0;
+    if (n >= 16) {
+        for (; i < n; i += 16) {
+            int32_t at = i + 16 <= n ? i : n - 16;
+            if (unsigned hits = hits16(s + at, pattern)) return at + std::countr_zero(hits);
+        }
+        return -1;
+    }
+    for (; i < n; i += 8) {
         int32_t at = i + 8 <= n ? i : n - 8;
         if (int hits = _mm_movemask_epi8(_mm_cmpeq_epi16(load8(s + at), pattern)))
             return at + std::countr_zero(unsigned(hits)) / 2;
@@ -122,20 +176,37 @@ WISP_SSE2 int32_t find_unit_groups(const char16_t* s, int32_t n, char16_t c) {
     return -1;
 }
 
-// find_unit_positions for n >= 8, the same way.
+// find_unit_positions for n >= 16, the same way.
 WISP_SSE2 int32_t unit_position_groups(const char16_t* s, int32_t n, char16_t c, int32_t* out, int32_t max) {
     const __m128i pattern = _mm_set1_epi16(short(c));
     int32_t found = 0;
-    for (int32_t i = 0; i < n; i += 8) {
-        int32_t at = i + 8 <= n ? i : n - 8;
-        unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(load8(s + at), pattern))) & 0x5555u;
-        hits &= ~0u << (2 * (i - at));  // the units before i are done
+    for (int32_t i = 0; i < n; i += 16) {
+        int32_t at = i + 16 <= n ? i : n - 16;
+        unsigned hits = hits16(s + at, pattern) & (~0u << (i - at));  // the units before i are done
         for (; hits; hits &= hits - 1) {
-            out[found++] = at + std::countr_zero(hits) / 2;
+            out[found++] = at + std::countr_zero(hits);
             if (found == max) return found;
         }
     }
     return found;
+}
+
+// find_units for m >= 2 and at least eight starts: the positions whose first and last units
+// match, eight at a time, then the units between; the last group may overlap the one before.
+WISP_SSE2 int32_t units_groups(const char16_t* s, int32_t n, const char16_t* search, int32_t m) {
+    const __m128i first = _mm_set1_epi16(short(search[0])), last = _mm_set1_epi16(short(search[m - 1]));
+    const int32_t starts = n - m + 1;
+    for (int32_t i = 0; i < starts; i += 8) {
+        int32_t at = i + 8 <= starts ? i : starts - 8;
+        __m128i both = _mm_and_si128(_mm_cmpeq_epi16(load8(s + at), first), _mm_cmpeq_epi16(load8(s + at + m - 1), last));
+        unsigned hits = unsigned(_mm_movemask_epi8(both)) & 0x5555u & (~0u << (2 * (i - at)));
+        for (; hits; hits &= hits - 1) {
+            int32_t p = at + std::countr_zero(hits) / 2, k = 1;
+            while (k < m - 1 && s[p + k] == search[k]) ++k;
+            if (k >= m - 1) return p;
+        }
+    }
+    return -1;
 }
 #endif
 
@@ -166,7 +237,7 @@ int32_t find_unit(const char16_t* s, int32_t n, char16_t c) {
 int32_t find_unit_positions(const char16_t* s, int32_t n, char16_t c, int32_t* out, int32_t max) {
     if (max <= 0) return 0;
 #ifdef WISP_SSE2
-    if (kHaveSse2 && n >= 8) return unit_position_groups(s, n, c, out, max);
+    if (kHaveSse2 && n >= 16) return unit_position_groups(s, n, c, out, max);
 #endif
     int32_t found = 0;
     for (int32_t i = 0; i < n && found < max; ++i)
@@ -176,6 +247,9 @@ int32_t find_unit_positions(const char16_t* s, int32_t n, char16_t c, int32_t* o
 
 int32_t find_units(const char16_t* s, int32_t n, const char16_t* search, int32_t m) {
     const int32_t starts = n - m + 1;  // positions a match may start at
+#ifdef WISP_SSE2
+    if (kHaveSse2 && m >= 2 && starts >= 8) return units_groups(s, n, search, m);
+#endif
     for (int32_t i = 0; i < starts; ++i) {
         int32_t p = find_unit(s + i, starts - i, search[0]);
         if (p < 0) return -1;

@@ -3,12 +3,13 @@
 // Representation: one heap block (base/block_pool.h) holds a header (reference count, length,
 // capacity) followed by the code units and a terminating 0. A string with no
 // block is the empty text; it reads as a static terminator and allocates
-// nothing. Copies share the block and bump the count. Every change in place
+// nothing. One-unit ASCII texts share static blocks (of_unit). Copies share the block and bump the count. Every change in place
 // first detaches a shared block (copy on first change); a block whose count
 // is 1 is changed in place and grows geometrically, so appending to a text
 // that nothing else shares is amortised O(1).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "base/block_pool.h"
@@ -32,6 +34,10 @@ inline int32_t round_capacity(int64_t n) {
     if (n > kMaxCapacity) throw std::bad_alloc();
     return n <= 0 ? 8 : int32_t((n + 7) & ~int64_t(7));
 }
+
+// Copies n bytes that may overlap (as memmove), up to 64 of them without a library call: such
+// a call costs more than the copy, most under some hosts.
+void move_bytes(void* to, const void* from, size_t n);
 
 // Growth for appends that need n code units (terminator included).
 inline int32_t grown_capacity(int64_t n) {
@@ -106,8 +112,18 @@ public:
         return s;
     }
 
+    // The one-unit text c; an ASCII unit shares a static block (no allocation).
+    static BasicString of_unit(Char c) {
+        if (std::make_unsigned_t<Char>(c) >= kUnitBlocks) return BasicString(&c, 1);
+        BasicString s;
+        s.h_ = &unitBlocks_[std::make_unsigned_t<Char>(c)].header;
+        ++s.h_->refs;
+        return s;
+    }
+
     void clear() {
-        if (h_ && h_->refs == 1) { h_->length = 0; data_ptr()[0] = 0; }
+        if (!h_) return;
+        if (h_->refs == 1) { h_->length = 0; data_ptr()[0] = 0; }
         else release();
     }
     void reserve(int32_t units) {
@@ -132,7 +148,7 @@ public:
         }
         int32_t old = length();
         ensure_room(int64_t(old) + n + 1);
-        std::memcpy(data_ptr() + old, s, size_t(n) * sizeof(Char));
+        detail::move_bytes(data_ptr() + old, s, size_t(n) * sizeof(Char));
         h_->length = old + n;
         data_ptr()[old + n] = 0;
         return *this;
@@ -170,6 +186,7 @@ public:
         if (pos >= len) return BasicString();
         if (n == npos || n > len - pos) n = len - pos;
         if (pos == 0 && n == len) return *this;
+        if (n == 1) return of_unit(c_str()[pos]);
         return BasicString(c_str() + pos, n);
     }
 
@@ -189,6 +206,20 @@ private:
     };
     static constexpr Char kEmpty = 0;
     Header* h_ = nullptr;
+
+    // The one-unit texts of the units below kUnitBlocks: static blocks whose count starts so
+    // high that it never reaches 0, so they are never given back and never changed in place.
+    static constexpr int32_t kUnitBlocks = 128;
+    struct UnitBlock {
+        Header header;
+        Char units[2];
+    };
+    static constexpr std::array<UnitBlock, kUnitBlocks> unit_blocks() {
+        std::array<UnitBlock, kUnitBlocks> blocks{};
+        for (int32_t c = 0; c < kUnitBlocks; ++c) blocks[size_t(c)] = {{1 << 30, 1, 2}, {Char(c), 0}};
+        return blocks;
+    }
+    static inline std::array<UnitBlock, kUnitBlocks> unitBlocks_ = unit_blocks();
 
     Char* data_ptr() const { return reinterpret_cast<Char*>(h_ + 1); }
 
@@ -210,7 +241,7 @@ private:
         int32_t cap = detail::round_capacity(units);
         Header* n = allocate(cap);
         int32_t len = length();
-        if (len) std::memcpy(reinterpret_cast<Char*>(n + 1), data_ptr(), size_t(len) * sizeof(Char));
+        if (len) detail::move_bytes(reinterpret_cast<Char*>(n + 1), data_ptr(), size_t(len) * sizeof(Char));
         n->length = len;
         reinterpret_cast<Char*>(n + 1)[len] = 0;
         release();
@@ -228,7 +259,7 @@ private:
             release();
             h_ = allocate(detail::round_capacity(int64_t(n) + 1));
         }
-        std::memmove(data_ptr(), s, size_t(n) * sizeof(Char));
+        detail::move_bytes(data_ptr(), s, size_t(n) * sizeof(Char));
         h_->length = n;
         data_ptr()[n] = 0;
     }

@@ -363,12 +363,6 @@ void Variant::make_text() const {
     }
 }
 
-const WString& Variant::text() const {
-    // Binary bytes may be written through binary_bytes() at any time, so their text is rebuilt.
-    if (kind_ != VariantKind::String && (text_.empty() || kind_ == VariantKind::Binary)) make_text();
-    return text_;
-}
-
 WString& Variant::mutable_text() {
     if (kind_ != VariantKind::String) {
         WString t = text();

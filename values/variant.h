@@ -70,6 +70,9 @@ public:
         if (o.is_plain()) {  // numbers, bools, handles, references: the payload is the value
             payload_ = o.payload_;
             kind_ = o.kind_;
+        } else if (o.kind_ == VariantKind::String) {
+            kind_ = VariantKind::String;
+            text_ = o.text_;
         } else {
             copy_from(o);
         }
@@ -79,11 +82,11 @@ public:
         o.payload_.i64 = 0;
     }
     ~Variant() {
-        if (!is_plain()) release();  // text_ goes with its own destructor
+        if (has_record()) release();  // text_ goes with its own destructor
     }
     Variant& operator=(const Variant& o) { assign(o); return *this; }
     Variant& operator=(Variant&& o) noexcept {
-        if (!is_plain() || this == &o) return move_from(o);
+        if (has_record() || this == &o) return move_from(o);  // o may live inside the record
         payload_ = o.payload_;
         kind_ = o.kind_;
         text_ = std::move(o.text_);
@@ -100,6 +103,10 @@ public:
         if (is_plain() && o.is_plain() && text_.empty()) {
             payload_ = o.payload_;
             kind_ = o.kind_;
+        } else if (o.kind_ == VariantKind::String && !has_record()) {  // shares the text
+            text_ = o.text_;
+            kind_ = VariantKind::String;
+            payload_.i64 = 0;
         } else {
             assign_slow(o);
         }
@@ -166,7 +173,11 @@ public:
     bool to_bool() const;
     uint32_t to_handle() const;
     // The text form; made and cached on first use for kinds other than String.
-    const WString& text() const;
+    const WString& text() const {
+        // Binary bytes may be written through binary_bytes() at any time, so their text is rebuilt.
+        if (kind_ != VariantKind::String && (text_.empty() || kind_ == VariantKind::Binary)) make_text();
+        return text_;
+    }
     uint32_t byte_length() const;
     // Converts in place to Binary (see the rules in variant.cpp).
     void make_binary();
@@ -212,6 +223,12 @@ private:
         (1u << uint32_t(VariantKind::Double)) | (1u << uint32_t(VariantKind::Bool)) |
         (1u << uint32_t(VariantKind::Handle)) | (1u << uint32_t(VariantKind::Reference));
     bool is_plain() const { return (kPlainKinds >> (uint32_t(kind_) & 31)) & 1; }
+    // Kinds that own a record beside the text (arrays, keywords, bytes, foreign records).
+    static constexpr uint32_t kRecordKinds =
+        (1u << uint32_t(VariantKind::Array)) | (1u << uint32_t(VariantKind::ComVariant)) |
+        (1u << uint32_t(VariantKind::Keyword)) | (1u << uint32_t(VariantKind::Binary)) |
+        (1u << uint32_t(VariantKind::Structure));
+    bool has_record() const { return (kRecordKinds >> (uint32_t(kind_) & 31)) & 1; }
     void copy_from(const Variant& o);
     ArrayBlock* shared_array_for(const Variant* target) const;
     void make_text() const;

@@ -131,16 +131,9 @@ WString without(const WString& s, Pred drop) {
 
 void set_int(Variant& result, int32_t v) { result.set_int32(v); }
 
-// Copies k units to d and returns the end; up to four without a library call.
+// Copies k units to d and returns the end.
 char16_t* put_units(char16_t* d, const char16_t* s, int32_t k) {
-    switch (k) {
-        case 4: d[3] = s[3]; [[fallthrough]];
-        case 3: d[2] = s[2]; [[fallthrough]];
-        case 2: d[1] = s[1]; [[fallthrough]];
-        case 1: d[0] = s[0]; [[fallthrough]];
-        case 0: break;
-        default: std::memcpy(d, s, size_t(k) * sizeof(char16_t));
-    }
+    detail::move_bytes(d, s, size_t(k) * sizeof(char16_t));
     return d + k;
 }
 
@@ -160,8 +153,7 @@ void first_code_unit(Args a, Variant& r, CallOutcome&) { set_int(r, a[0].text().
 template <typename Map>
 void one_unit(int32_t code, int32_t direct, int32_t limit, Map map, Variant& r, CallOutcome& out) {
     if (code > limit) { r.set_text(WString()); out.error = 1; return; }
-    char16_t c = code < 0 || code <= direct ? char16_t(code & 0xFFFF) : map(code);
-    r.set_text(&c, 1);
+    r.set_text(WString::of_unit(code < 0 || code <= direct ? char16_t(code & 0xFFFF) : map(code)));
 }
 
 void from_ansi_code(Args a, Variant& r, CallOutcome& out) {
@@ -439,10 +431,10 @@ void substitute(Args a, Variant& r, CallOutcome& out) {
     int32_t pending = 0, copied = 0, made = 0;
     const int32_t n = rep.length();
     WString built;
-    auto flush = [&] {  // with matches pending
+    auto flush = [&](bool last) {  // with matches pending; the last step writes the rest of the text too
         int32_t at = built.length();
         int64_t grow = int64_t(pending) * (n - m);
-        int64_t size = at + int64_t(found[pending - 1]) + m - copied + grow;
+        int64_t size = at + (last ? L : int64_t(found[pending - 1]) + m) - copied + grow;
         if (made == pending) {  // room for the result when no match follows
             int64_t whole = L + grow;
             if (whole > detail::kMaxCapacity) throw std::bad_alloc();
@@ -458,6 +450,7 @@ void substitute(Args a, Variant& r, CallOutcome& out) {
             d = put_units(d, with, n);
             from = found[i] + m;
         }
+        if (last) put_units(d, text + from, L - from);
         copied = from;
         pending = 0;
     };
@@ -468,11 +461,12 @@ void substitute(Args a, Variant& r, CallOutcome& out) {
         pending += got;
         made += got;
         p = found[pending - 1] + m;
-        if (pending == kBatch) flush();
+        if (got < room) break;  // the scan reached the end
+        if (pending == kBatch) flush(false);
     }
     if (made) {
-        if (pending) flush();
-        built.append(t.c_str() + copied, L - copied);
+        if (pending) flush(true);
+        else built.append(t.c_str() + copied, L - copied);
         r.set_text(std::move(built));
     } else {
         r.set_text(t);

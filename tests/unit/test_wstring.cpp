@@ -1,6 +1,7 @@
 // WString and ByteString: sharing, copy on first change, sizing, growth and editing edges.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "base/wstring.h"
@@ -109,6 +110,39 @@ TEST(WString, AssignmentSharesOrReplaces) {
     EXPECT_TRUE(b.empty());
 }
 
+// Copies of every size up to past the inline limit, apart and overlapping either way, as memmove.
+TEST(WString, MoveBytesIsMemmove) {
+    for (size_t n = 0; n <= 80; ++n)
+        for (int shift : {-3, 0, 3, 100}) {
+            unsigned char ours[256], want[256];
+            for (size_t i = 0; i < sizeof ours; ++i) ours[i] = want[i] = static_cast<unsigned char>(i * 7 + 1);
+            detail::move_bytes(ours + 50 + shift, ours + 50, n);
+            std::memmove(want + 50 + shift, want + 50, n);
+            EXPECT_EQ(std::memcmp(ours, want, sizeof ours), 0) << n << " " << shift;
+        }
+}
+
+// One-unit texts share a static block, which no change through any of them may reach.
+TEST(WString, OneUnitTextsStayUnchanged) {
+    WString a = WString::of_unit(u'x');
+    WString b = WString(u"axb").substr(1, 1);
+    EXPECT_EQ(a.c_str(), b.c_str());
+    b.append(u"yz");
+    WString c = a;
+    c.mutable_data()[0] = u'q';
+    WString d = a;
+    d.resize(3);
+    WString e = a;
+    e.clear();
+    EXPECT_EQ(u8(b), "xyz");
+    EXPECT_EQ(u8(c), "q");
+    EXPECT_EQ(d.length(), 3);
+    EXPECT_TRUE(e.empty());
+    EXPECT_EQ(u8(a), "x");
+    EXPECT_EQ(u8(WString::of_unit(u'x')), "x");
+    EXPECT_EQ(WString::of_unit(0x00E9), WString(u"\u00E9"));
+}
+
 // The in-process ASCII mapping against the system's: a leading non-ASCII unit sends the whole
 // buffer to the system.
 TEST(WString, AsciiCaseMatchesTheSystem) {
@@ -133,7 +167,9 @@ TEST(WString, AsciiCaseMatchesTheSystem) {
 // the sought one in the top bit or by one, 0 and 0xFFFF next to it, and matches in every unit
 // of a group and in the overlapping last one.
 TEST(WString, ScansMatchAPlainSearch) {
-    const char16_t units[] = {u'a', 0, 0xFFFF, 0x8000, 0x8061, u'b', 0x0160, u'a', u'b', u'a', 0x0062, 1, u'a', u'b'};
+    const char16_t units[] = {u'a', 0,    0xFFFF, 0x8000, 0x8061, u'b', 0x0160, u'a', u'b', u'a', 0x0062, 1,
+                              u'a', u'b', u'z', 0x8000, 0,      u'b', u'b',   u'b', u'b', 2,    u'a',   u'a',
+                              3,    u'b', u'b', u'b',   u'b',   u'b', 4,      u'b', u'b', u'a', u'b'};
     const int32_t n = int32_t(std::size(units));
     const std::u16string_view all(units, size_t(n));
     for (int32_t from = 0; from < n; ++from)
@@ -171,6 +207,10 @@ TEST(WString, AsciiCaseCopy) {
         {u"abcdefg\u00E9hij", true, u"ABCDEFG\u00E9hij", 7},
         {u"ab\u00E9cdefgh", true, u"AB\u00E9cdefgh", 2},
         {u"ABCDEFGH\u0100", false, u"abcdefgh\u0100", 8},
+        {u"abcdefghijklmnopqrstuvwxyz@[`{", true, u"ABCDEFGHIJKLMNOPQRSTUVWXYZ@[`{", 30},
+        {u"ABCDEFGHIJKLMNOPQRSTUVWXYZ@[`{", false, u"abcdefghijklmnopqrstuvwxyz@[`{", 30},
+        {u"abcdefghijklmnopq\u00E9rst", true, u"ABCDEFGHIJKLMNOPQ\u00E9rst", 17},
+        {u"abcdefghijklmnopqrstuvwxyz\u00E9", true, u"ABCDEFGHIJKLMNOPQRSTUVWXYZ\u00E9", 26},
         {u"", true, u"", 0},
     };
     for (const Case& c : cases) {
