@@ -30,9 +30,9 @@ enum Code : uint8_t {
     C_ARRAY,          // push a reference to the array variable at token arg, whose subscripts follow
     C_SUBSCRIPT,      // check the subscript value on top (its expression starts at token arg)
     C_ELEMENT,        // replace the reference and the `count` subscripts above it by the element
-    C_ELEMENT_BY_VARIABLE,  // push the element `$v[$w]...` of the array variable at token arg, its
-                            // `count` subscripts plain variables (C_ARRAY, then C_VARIABLE and
-                            // C_SUBSCRIPT per subscript, then C_ELEMENT, in one)
+    C_PLAIN_ELEMENT,  // push the element `$v[$w][2]...` of the array variable at token arg, its
+                      // `count` subscripts plain variables or Int32 literals (C_ARRAY, then a push
+                      // and C_SUBSCRIPT per subscript, then C_ELEMENT, in one)
     C_BUILTIN,        // push the result of the built-in call at token arg
     C_USER,           // push the result of the script-function call at token arg
     C_PLACE,          // push Int32 0: the place of a call's result, below its arguments
@@ -247,13 +247,14 @@ bool Compiler::operand(int32_t& index) {
 bool Compiler::element(int32_t& index) {
     int32_t name = index;
     int32_t end = index + 1, plain = 0;
-    while (line_[end].kind == TK_OPEN_BRACKET && line_[end + 1].kind == TK_VARIABLE &&
+    while (line_[end].kind == TK_OPEN_BRACKET &&
+           (line_[end + 1].kind == TK_VARIABLE || line_[end + 1].kind == TK_INT32) &&
            line_[end + 2].kind == TK_CLOSE_BRACKET && plain < kMaxArrayDimensions) {
         end += 3;
         ++plain;
     }
     if (plain > 0 && line_[end].kind != TK_OPEN_BRACKET) {
-        emit(C_ELEMENT_BY_VARIABLE, OP_END, name, plain);
+        emit(C_PLAIN_ELEMENT, OP_END, name, plain);
         index = end;
         return true;  // operand() counts the element
     }
@@ -485,20 +486,22 @@ void after_call(ScriptRunner& runner) {
                 read_element(runner, *array->array(), flat, slot);
                 break;
             }
-            case C_ELEMENT_BY_VARIABLE: {
+            case C_PLAIN_ELEMENT: {
                 Variant* array = &array_variable(runner, line, in.arg);
                 int32_t count = in.count, subscripts[kMaxArrayDimensions];
-                for (int32_t k = 0; k < count; ++k) {  // "[" $w "]" each
+                for (int32_t k = 0; k < count; ++k) {  // "[" $w "]" or "[" 2 "]" each
                     const Token& subscript = line[in.arg + 2 + 3 * k];
-                    const Variant* v = runner.variables->find(LOOKUP_AUTO, subscript);
-                    if (!v) runner.fail(ERR_UNDECLARED_VARIABLE, subscript.column);
-                    int32_t s;
-                    if (v->is(VariantKind::Int32)) {
-                        s = v->int32_payload();
-                    } else {
-                        Variant read(*v);
-                        expand_read_text(runner, read);
-                        s = read.to_int32();
+                    int32_t s = subscript.i32;
+                    if (subscript.kind != TK_INT32) {
+                        const Variant* v = runner.variables->find(LOOKUP_AUTO, subscript);
+                        if (!v) runner.fail(ERR_UNDECLARED_VARIABLE, subscript.column);
+                        if (v->is(VariantKind::Int32)) {
+                            s = v->int32_payload();
+                        } else {
+                            Variant read(*v);
+                            expand_read_text(runner, read);
+                            s = read.to_int32();
+                        }
                     }
                     if (s < 0) runner.fail(ERR_INVALID_SUBSCRIPT, subscript.column);
                     subscripts[k] = s;
@@ -595,9 +598,9 @@ const Variant& empty_text() {
     return empty;
 }
 
-// The element `$v[$w]...` (`count` plain-variable subscripts after the array variable at token
-// `name`) where it lies; null when its read would raise an error or convert a subscript. Out of
-// line, so that its callers stay small.
+// The element `$v[$w][2]...` (`count` plain subscripts after the array variable at token `name`)
+// where it lies; null when its read would raise an error or convert a subscript. Out of line, so
+// that its callers stay small.
 [[gnu::noinline]] const Variant* element_in_place(Variables& variables, const Token* tokens, int32_t name,
                                                  int32_t count) {
     const Variant* array = variables.find(LOOKUP_AUTO, tokens[name]);
@@ -607,9 +610,17 @@ const Variant& empty_text() {
     const int32_t* sizes = block.sizes_span().data();
     int32_t flat = 0;
     for (int32_t k = 0; k < count; ++k) {
-        const Variant* s = variables.find(LOOKUP_AUTO, tokens[name + 2 + 3 * k]);
-        if (!s || !s->is(VariantKind::Int32) || uint32_t(s->int32_payload()) >= uint32_t(sizes[k])) return nullptr;
-        flat = flat * sizes[k] + s->int32_payload();
+        const Token& subscript = tokens[name + 2 + 3 * k];
+        int32_t at;
+        if (subscript.kind == TK_INT32) {
+            at = subscript.i32;
+        } else {
+            const Variant* s = variables.find(LOOKUP_AUTO, subscript);
+            if (!s || !s->is(VariantKind::Int32)) return nullptr;
+            at = s->int32_payload();
+        }
+        if (uint32_t(at) >= uint32_t(sizes[k])) return nullptr;
+        flat = flat * sizes[k] + at;
     }
     return block.is_created(flat) ? &block.created_element(flat) : &empty_text();
 }
@@ -765,7 +776,7 @@ bool run_numbers(ScriptRunner& runner, const Token* tokens, const ExpressionProg
         switch (in.code) {
             case C_CONST: number_of(constants[in.arg], *end++); continue;
             case C_VARIABLE: v = variables.find(LOOKUP_AUTO, tokens[in.arg]); break;
-            case C_ELEMENT_BY_VARIABLE: v = element_in_place(variables, tokens, in.arg, in.count); break;
+            case C_PLAIN_ELEMENT: v = element_in_place(variables, tokens, in.arg, in.count); break;
             case C_PLACE: ++end; continue;
             case C_CALL_MOD: {
                 const Number& a = end[-2];
@@ -799,7 +810,7 @@ bool run_numbers(ScriptRunner& runner, const Token* tokens, const ExpressionProg
                 continue;
             }
         }
-        if (!v || !number_of(*v, *end++)) return false;  // the reads of C_VARIABLE and C_ELEMENT_BY_VARIABLE
+        if (!v || !number_of(*v, *end++)) return false;  // the reads of C_VARIABLE and C_PLAIN_ELEMENT
     }
     switch (stack[0].kind) {
         case VariantKind::Int32: result.set_int32(stack[0].i); break;
@@ -1007,7 +1018,7 @@ bool appends_to_first_variable(const ExpressionProgram& program, int32_t start) 
 // ---- the forms ----
 
 bool operand_of(const Instruction& in, Operand& out) {
-    if (in.code != C_CONST && in.code != C_VARIABLE && in.code != C_ELEMENT_BY_VARIABLE) return false;
+    if (in.code != C_CONST && in.code != C_VARIABLE && in.code != C_PLAIN_ELEMENT) return false;
     out = {in.code, in.count, in.arg};
     return true;
 }
@@ -1040,7 +1051,7 @@ bool numeric_instruction(const Instruction& in, const std::vector<Variant>& cons
         case C_CONST:
             return constants[size_t(in.arg)].is(VariantKind::Int32) || constants[size_t(in.arg)].is(VariantKind::Double);
         case C_VARIABLE:
-        case C_ELEMENT_BY_VARIABLE:
+        case C_PLAIN_ELEMENT:
         case C_PLACE:
         case C_CALL_MOD: return true;
         case C_UNARY: return op == OP_NEGATE || op == OP_PLUS;

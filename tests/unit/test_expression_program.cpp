@@ -97,6 +97,7 @@ TEST_F(CompiledExpressionTest, SameOutcomeAsTheEvaluator) {
         // elements
         "$a[1] + $a[2]", "$a[$a[0]]", "$m[1][2] & $m[0][0]", "$a[5]", "$a[-1]", "$m[1]", "$i[0]",
         "$a[1][1]", "$a[1", "$a[\"2\"] * 2", "$a[0] + $nope[1]", "$i + $nope", "$nope * 2",
+        "$a[0xFFFFFFFF]", "$m[1][3]", "$m[2][0]", "$m[$nope][0]", "$m[0][$nope]",
         // malformed
         "", "1 +", "(1", "1)", "1 2", "+", "* 2", "$nope + 1", "1 + $nope", "Abs(", "$i $i",
     };
