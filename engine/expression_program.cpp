@@ -901,22 +901,18 @@ bool int32_in_place(ScriptRunner& runner, const TokenLine& line, const Expressio
 }
 
 bool element_index_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram* const* programs,
-                            const ArrayBlock& block, int32_t& flat, int32_t& index) {
+                            int32_t count, const ArrayBlock& block, int32_t& flat) {
+    if (count != block.dimension_count()) return false;
     const Token* tokens = line.tokens.data();
     const int32_t* sizes = block.sizes_span().data();
-    int32_t dimensions = block.dimension_count(), at = 1, k = 0;
-    flat = 0;
-    for (; tokens[at].kind == TK_OPEN_BRACKET; ++k) {
-        const ExpressionProgram& program = *programs[k];
+    int32_t at = 0;
+    for (int32_t k = 0; k < count; ++k) {
         int32_t s;
-        if (k == dimensions || !int32_of(runner, tokens, program, s) || uint32_t(s) >= uint32_t(sizes[k]) ||
-            tokens[program.endIndex].kind != TK_CLOSE_BRACKET)
-            return false;
-        flat = flat * sizes[k] + s;
-        at = program.endIndex + 1;
+        if (!int32_of(runner, tokens, *programs[k], s) || uint32_t(s) >= uint32_t(sizes[k])) return false;
+        at = at * sizes[k] + s;
     }
-    index = at;
-    return k == dimensions;
+    flat = at;
+    return true;
 }
 
 const Variant* value_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program) {

@@ -97,12 +97,11 @@ bool run_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionP
 // and none that could fail.
 bool int32_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& value);
 
-// The flat index of the element of `block` that the subscripts `[a]...[z]` from token 1 select
-// (`programs` holds one program per "["), when each is an Int32 read in place (see
-// int32_in_place) and in range; `index` receives the token after the last "]". False
-// otherwise. Nothing is run.
+// The flat index of the element of `block` that `count` subscripts select (`programs` holds one
+// program per "["), when each is an Int32 read in place (see int32_in_place) and in range and
+// their count is the block's. False otherwise. Nothing is run.
 bool element_index_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram* const* programs,
-                            const ArrayBlock& block, int32_t& flat, int32_t& index);
+                            int32_t count, const ArrayBlock& block, int32_t& flat);
 
 // The value of a program that is one operand (a constant, a variable or an element `$v[$w]...`)
 // where it lies; null for other programs and when the read would fail or expand a text.

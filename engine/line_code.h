@@ -63,7 +63,8 @@ private:
                                  // APPEND: the appended token
         const ExpressionProgram* program = nullptr;
         const TokenLine* action = nullptr;  // IF_ACTION: the action as a line of its own, once made
-        std::vector<const ExpressionProgram*> subscripts;  // ELEMENT_ASSIGN: one per "["
+        std::vector<const ExpressionProgram*> subscripts;  // ELEMENT_ASSIGN: one per "["; DECLARE: the
+                                                           // sizes of `LOCAL $v[a]...[z]`
     };
     const ScriptImage* image_ = nullptr;  // its lines do not change while it runs
     std::vector<Record> records_;  // by line
