@@ -6,6 +6,7 @@
 
 #include "builtins/table/builtin_table.h"
 #include "builtins/table/handler_registry.h"
+#include "engine/arrays.h"
 #include "engine/call_arguments.h"
 #include "engine/calls.h"
 #include "engine/expression.h"
@@ -625,15 +626,21 @@ const Variant& empty_text() {
     return block.is_created(flat) ? &block.created_element(flat) : &empty_text();
 }
 
+// The value an operand holds, where it lies, before a read expands it; null when the read would
+// raise an error.
+[[gnu::always_inline]] inline const Variant* operand_value(ScriptRunner& runner, const Token* tokens,
+                                                          const ExpressionProgram& program, const Operand& operand) {
+    if (operand.code == C_CONST) return &program.constants[size_t(operand.arg)];
+    if (operand.code == C_VARIABLE) return runner.variables->find(LOOKUP_AUTO, tokens[operand.arg]);
+    return element_in_place(*runner.variables, tokens, operand.arg, operand.count);
+}
+
 // The value an operand reads, where it lies; null when the read would raise an error or expand
 // a text (the instructions then do it).
 [[gnu::always_inline]] inline const Variant* operand_in_place(ScriptRunner& runner, const Token* tokens,
                                                              const ExpressionProgram& program,
                                                              const Operand& operand) {
-    const Variant* v;
-    if (operand.code == C_CONST) return &program.constants[size_t(operand.arg)];
-    if (operand.code == C_VARIABLE) v = runner.variables->find(LOOKUP_AUTO, tokens[operand.arg]);
-    else v = element_in_place(*runner.variables, tokens, operand.arg, operand.count);
+    const Variant* v = operand_value(runner, tokens, program, operand);
     return v && !(v->is_string() && expansion_on(runner)) ? v : nullptr;
 }
 
@@ -874,11 +881,11 @@ namespace {
                                            int32_t& value) {
     if (program.form != FORM_OPERAND && program.form != FORM_BINARY) return false;
     const Term& term = program.first;
-    const Variant* left = operand_in_place(runner, tokens, program, term.left);
+    const Variant* left = operand_value(runner, tokens, program, term.left);  // an Int32 needs no expansion
     if (!left || !left->is(VariantKind::Int32)) return false;
     int32_t a = left->int32_payload();
     if (program.form == FORM_BINARY) {
-        const Variant* right = operand_in_place(runner, tokens, program, term.right);
+        const Variant* right = operand_value(runner, tokens, program, term.right);
         if (!right || !right->is(VariantKind::Int32)) return false;
         int32_t b = right->int32_payload();
         bool overflow;
@@ -900,10 +907,12 @@ bool int32_in_place(ScriptRunner& runner, const TokenLine& line, const Expressio
     return int32_of(runner, line.tokens.data(), program, value);
 }
 
-bool element_index_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram* const* programs,
-                            int32_t count, const ArrayBlock& block, int32_t& flat) {
+namespace {
+
+[[gnu::always_inline]] inline bool flat_index_of(ScriptRunner& runner, const Token* tokens,
+                                                const ExpressionProgram* const* programs, int32_t count,
+                                                const ArrayBlock& block, int32_t& flat) {
     if (count != block.dimension_count()) return false;
-    const Token* tokens = line.tokens.data();
     const int32_t* sizes = block.sizes_span().data();
     int32_t at = 0;
     for (int32_t k = 0; k < count; ++k) {
@@ -912,6 +921,27 @@ bool element_index_in_place(ScriptRunner& runner, const TokenLine& line, const E
         at = at * sizes[k] + s;
     }
     flat = at;
+    return true;
+}
+
+}  // namespace
+
+bool element_index_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram* const* programs,
+                            int32_t count, const ArrayBlock& block, int32_t& flat) {
+    return flat_index_of(runner, line.tokens.data(), programs, count, block, flat);
+}
+
+bool store_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram* const* subscripts,
+                    int32_t count, const ExpressionProgram& value, Variant& target) {
+    const Token* tokens = line.tokens.data();
+    int32_t flat;
+    if (value.form != FORM_OPERAND || tokens[subscripts[count - 1]->endIndex + 1].kind != TK_EQUAL ||
+        !flat_index_of(runner, tokens, subscripts, count, *target.array(), flat))
+        return false;
+    const Variant* v = operand_in_place(runner, tokens, value, value.first.left);
+    if (!v || !(v->is_number() || v->is_string())) return false;  // copies that cannot fail
+    Variant& element = element_for_store(target, flat);
+    if (&element != v) element.assign(*v);
     return true;
 }
 
@@ -954,6 +984,8 @@ bool update_in_place(ScriptRunner& runner, const TokenLine& line, const Expressi
     return program.form == FORM_BINARY && program.first.left.code == C_VARIABLE && target.is_number() &&
            update_variable(runner, line, program, index, target);
 }
+
+bool program_is_operand(const ExpressionProgram& program) { return program.form == FORM_OPERAND; }
 
 bool program_calls(const ExpressionProgram& program) { return program.calls; }
 

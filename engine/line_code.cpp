@@ -73,6 +73,7 @@ void LineCode::compile_element(ScriptRunner& runner, Record& record, const Token
     if (!ends_at(line, value, TK_END)) return;
     record.kind = ELEMENT_ASSIGN;
     record.program = value;
+    record.updates = line[index].kind == TK_EQUAL && program_is_operand(*value);
     record.subscripts = std::move(subscripts);
 }
 
@@ -187,10 +188,16 @@ bool LineCode::append_in_place(ScriptRunner& runner, const TokenLine& line, int3
             if (!append_in_place(runner, line, record.at, target)) assign(runner, record, line, target);
             return;
         }
-        case ELEMENT_ASSIGN:
-            element_assignment(runner, line, assignment_target(runner, line[0]), record.subscripts.data(),
-                               int32_t(record.subscripts.size()), record.program);
+        case ELEMENT_ASSIGN: {
+            Variant* target = assignment_target(runner, line[0]);
+            const ExpressionProgram* const* subscripts = record.subscripts.data();
+            int32_t count = int32_t(record.subscripts.size());
+            if (record.updates && target && target->is_array() &&
+                store_in_place(runner, line, subscripts, count, *record.program, *target))
+                return;
+            element_assignment(runner, line, target, subscripts, count, record.program);
             return;
+        }
         case IF: if_statement(runner, line, nextLine, record.program); return;
         case IF_ACTION: {
             int32_t index = 1;

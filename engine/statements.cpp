@@ -177,11 +177,6 @@ bool element_assignment_fast(ScriptRunner& runner, const TokenLine& line, Varian
     if (op == OP_END && sign.kind != TK_EQUAL) return false;
     ++index;
     const Variant* in_place = value_in_place(runner, line, valueProgram);
-    if (in_place && op == OP_END && (in_place->is_number() || in_place->is_string())) {  // copies that cannot fail
-        Variant& element = element_for_store(target, flat);
-        if (&element != in_place) element.assign(*in_place);
-        return true;
-    }
     Variant value;
     if (in_place) {
         value.assign(*in_place);
