@@ -6,6 +6,7 @@
 
 #include "engine/arrays.h"
 #include "engine/expression.h"
+#include "engine/expression_program.h"
 #include "engine/operators.h"
 #include "engine/variables.h"
 #include "frontend/keywords.h"
@@ -229,12 +230,47 @@ bool is_declaration_keyword(int32_t keyword) {
     }
 }
 
+namespace {
+
+LookupMode declaration_scope(int32_t keyword) {
+    return keyword == KW_LOCAL ? LOOKUP_LOCAL : keyword == KW_GLOBAL ? LOOKUP_GLOBAL : LOOKUP_AUTO;
+}
+
+}  // namespace
+
+bool declares_sized_item(const TokenLine& line) {
+    int32_t keyword = line[0].i32;
+    if (line[0].kind != TK_KEYWORD || (keyword != KW_DECLARE && keyword != KW_LOCAL && keyword != KW_GLOBAL) ||
+        line[1].kind != TK_VARIABLE || line[2].kind != TK_OPEN_BRACKET)
+        return false;
+    for (int32_t i = 2; line[i].kind != TK_END; ++i)
+        if (line[i].kind == TK_VARIABLE && line[i].text == line[1].text) return false;
+    return true;
+}
+
+bool declare_array_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram* const* programs,
+                            int32_t count) {
+    Variables& vars = *runner.variables;
+    const Token& name = line[1];
+    LookupMode scope = declaration_scope(line[0].i32);
+    // An existing variable, or a local one where a global is declared, takes the general path.
+    if (vars.find(scope, name) || (scope == LOOKUP_GLOBAL && vars.in_function() && vars.find(LOOKUP_LOCAL, name)))
+        return false;
+    int32_t sizes[kMaxArrayDimensions];
+    int64_t total = 1;
+    for (int32_t k = 0; k < count; ++k) {
+        if (!int32_in_place(runner, line, *programs[k], sizes[k]) || sizes[k] < 1) return false;
+        total *= sizes[k];
+        if (total > kMaxArrayElements) return false;
+    }
+    vars.set(scope, 0, Variant(), name)->set_array(ArrayBlock::create({sizes, size_t(count)}));
+    return true;
+}
+
 void execute_declaration(ScriptRunner& runner, const TokenLine& line, int32_t index) {
     int32_t keyword = line[index].i32;
-    LookupMode scope = LOOKUP_AUTO;
+    LookupMode scope = declaration_scope(keyword);
     switch (keyword) {
-        case KW_LOCAL: scope = LOOKUP_LOCAL; break;
-        case KW_GLOBAL: scope = LOOKUP_GLOBAL; break;
         case KW_CONST: constant_declaration(runner, line, index + 1, scope); return;
         case KW_STATIC: static_declaration(runner, line, index + 1, scope); return;
         case KW_ENUM: enum_declaration(runner, line, index + 1, scope); return;

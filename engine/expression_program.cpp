@@ -6,6 +6,7 @@
 
 #include "builtins/table/builtin_table.h"
 #include "builtins/table/handler_registry.h"
+#include "engine/arrays.h"
 #include "engine/call_arguments.h"
 #include "engine/calls.h"
 #include "engine/expression.h"
@@ -30,9 +31,9 @@ enum Code : uint8_t {
     C_ARRAY,          // push a reference to the array variable at token arg, whose subscripts follow
     C_SUBSCRIPT,      // check the subscript value on top (its expression starts at token arg)
     C_ELEMENT,        // replace the reference and the `count` subscripts above it by the element
-    C_ELEMENT_BY_VARIABLE,  // push the element `$v[$w]...` of the array variable at token arg, its
-                            // `count` subscripts plain variables (C_ARRAY, then C_VARIABLE and
-                            // C_SUBSCRIPT per subscript, then C_ELEMENT, in one)
+    C_PLAIN_ELEMENT,  // push the element `$v[$w][2]...` of the array variable at token arg, its
+                      // `count` subscripts plain variables or Int32 literals (C_ARRAY, then a push
+                      // and C_SUBSCRIPT per subscript, then C_ELEMENT, in one)
     C_BUILTIN,        // push the result of the built-in call at token arg
     C_USER,           // push the result of the script-function call at token arg
     C_PLACE,          // push Int32 0: the place of a call's result, below its arguments
@@ -247,13 +248,14 @@ bool Compiler::operand(int32_t& index) {
 bool Compiler::element(int32_t& index) {
     int32_t name = index;
     int32_t end = index + 1, plain = 0;
-    while (line_[end].kind == TK_OPEN_BRACKET && line_[end + 1].kind == TK_VARIABLE &&
+    while (line_[end].kind == TK_OPEN_BRACKET &&
+           (line_[end + 1].kind == TK_VARIABLE || line_[end + 1].kind == TK_INT32) &&
            line_[end + 2].kind == TK_CLOSE_BRACKET && plain < kMaxArrayDimensions) {
         end += 3;
         ++plain;
     }
     if (plain > 0 && line_[end].kind != TK_OPEN_BRACKET) {
-        emit(C_ELEMENT_BY_VARIABLE, OP_END, name, plain);
+        emit(C_PLAIN_ELEMENT, OP_END, name, plain);
         index = end;
         return true;  // operand() counts the element
     }
@@ -485,20 +487,22 @@ void after_call(ScriptRunner& runner) {
                 read_element(runner, *array->array(), flat, slot);
                 break;
             }
-            case C_ELEMENT_BY_VARIABLE: {
+            case C_PLAIN_ELEMENT: {
                 Variant* array = &array_variable(runner, line, in.arg);
                 int32_t count = in.count, subscripts[kMaxArrayDimensions];
-                for (int32_t k = 0; k < count; ++k) {  // "[" $w "]" each
+                for (int32_t k = 0; k < count; ++k) {  // "[" $w "]" or "[" 2 "]" each
                     const Token& subscript = line[in.arg + 2 + 3 * k];
-                    const Variant* v = runner.variables->find(LOOKUP_AUTO, subscript);
-                    if (!v) runner.fail(ERR_UNDECLARED_VARIABLE, subscript.column);
-                    int32_t s;
-                    if (v->is(VariantKind::Int32)) {
-                        s = v->int32_payload();
-                    } else {
-                        Variant read(*v);
-                        expand_read_text(runner, read);
-                        s = read.to_int32();
+                    int32_t s = subscript.i32;
+                    if (subscript.kind != TK_INT32) {
+                        const Variant* v = runner.variables->find(LOOKUP_AUTO, subscript);
+                        if (!v) runner.fail(ERR_UNDECLARED_VARIABLE, subscript.column);
+                        if (v->is(VariantKind::Int32)) {
+                            s = v->int32_payload();
+                        } else {
+                            Variant read(*v);
+                            expand_read_text(runner, read);
+                            s = read.to_int32();
+                        }
                     }
                     if (s < 0) runner.fail(ERR_INVALID_SUBSCRIPT, subscript.column);
                     subscripts[k] = s;
@@ -595,9 +599,9 @@ const Variant& empty_text() {
     return empty;
 }
 
-// The element `$v[$w]...` (`count` plain-variable subscripts after the array variable at token
-// `name`) where it lies; null when its read would raise an error or convert a subscript. Out of
-// line, so that its callers stay small.
+// The element `$v[$w][2]...` (`count` plain subscripts after the array variable at token `name`)
+// where it lies; null when its read would raise an error or convert a subscript. Out of line, so
+// that its callers stay small.
 [[gnu::noinline]] const Variant* element_in_place(Variables& variables, const Token* tokens, int32_t name,
                                                  int32_t count) {
     const Variant* array = variables.find(LOOKUP_AUTO, tokens[name]);
@@ -607,11 +611,28 @@ const Variant& empty_text() {
     const int32_t* sizes = block.sizes_span().data();
     int32_t flat = 0;
     for (int32_t k = 0; k < count; ++k) {
-        const Variant* s = variables.find(LOOKUP_AUTO, tokens[name + 2 + 3 * k]);
-        if (!s || !s->is(VariantKind::Int32) || uint32_t(s->int32_payload()) >= uint32_t(sizes[k])) return nullptr;
-        flat = flat * sizes[k] + s->int32_payload();
+        const Token& subscript = tokens[name + 2 + 3 * k];
+        int32_t at;
+        if (subscript.kind == TK_INT32) {
+            at = subscript.i32;
+        } else {
+            const Variant* s = variables.find(LOOKUP_AUTO, subscript);
+            if (!s || !s->is(VariantKind::Int32)) return nullptr;
+            at = s->int32_payload();
+        }
+        if (uint32_t(at) >= uint32_t(sizes[k])) return nullptr;
+        flat = flat * sizes[k] + at;
     }
     return block.is_created(flat) ? &block.created_element(flat) : &empty_text();
+}
+
+// The value an operand holds, where it lies, before a read expands it; null when the read would
+// raise an error.
+[[gnu::always_inline]] inline const Variant* operand_value(ScriptRunner& runner, const Token* tokens,
+                                                          const ExpressionProgram& program, const Operand& operand) {
+    if (operand.code == C_CONST) return &program.constants[size_t(operand.arg)];
+    if (operand.code == C_VARIABLE) return runner.variables->find(LOOKUP_AUTO, tokens[operand.arg]);
+    return element_in_place(*runner.variables, tokens, operand.arg, operand.count);
 }
 
 // The value an operand reads, where it lies; null when the read would raise an error or expand
@@ -619,10 +640,7 @@ const Variant& empty_text() {
 [[gnu::always_inline]] inline const Variant* operand_in_place(ScriptRunner& runner, const Token* tokens,
                                                              const ExpressionProgram& program,
                                                              const Operand& operand) {
-    const Variant* v;
-    if (operand.code == C_CONST) return &program.constants[size_t(operand.arg)];
-    if (operand.code == C_VARIABLE) v = runner.variables->find(LOOKUP_AUTO, tokens[operand.arg]);
-    else v = element_in_place(*runner.variables, tokens, operand.arg, operand.count);
+    const Variant* v = operand_value(runner, tokens, program, operand);
     return v && !(v->is_string() && expansion_on(runner)) ? v : nullptr;
 }
 
@@ -765,7 +783,7 @@ bool run_numbers(ScriptRunner& runner, const Token* tokens, const ExpressionProg
         switch (in.code) {
             case C_CONST: number_of(constants[in.arg], *end++); continue;
             case C_VARIABLE: v = variables.find(LOOKUP_AUTO, tokens[in.arg]); break;
-            case C_ELEMENT_BY_VARIABLE: v = element_in_place(variables, tokens, in.arg, in.count); break;
+            case C_PLAIN_ELEMENT: v = element_in_place(variables, tokens, in.arg, in.count); break;
             case C_PLACE: ++end; continue;
             case C_CALL_MOD: {
                 const Number& a = end[-2];
@@ -799,7 +817,7 @@ bool run_numbers(ScriptRunner& runner, const Token* tokens, const ExpressionProg
                 continue;
             }
         }
-        if (!v || !number_of(*v, *end++)) return false;  // the reads of C_VARIABLE and C_ELEMENT_BY_VARIABLE
+        if (!v || !number_of(*v, *end++)) return false;  // the reads of C_VARIABLE and C_PLAIN_ELEMENT
     }
     switch (stack[0].kind) {
         case VariantKind::Int32: result.set_int32(stack[0].i); break;
@@ -863,11 +881,11 @@ namespace {
                                            int32_t& value) {
     if (program.form != FORM_OPERAND && program.form != FORM_BINARY) return false;
     const Term& term = program.first;
-    const Variant* left = operand_in_place(runner, tokens, program, term.left);
+    const Variant* left = operand_value(runner, tokens, program, term.left);  // an Int32 needs no expansion
     if (!left || !left->is(VariantKind::Int32)) return false;
     int32_t a = left->int32_payload();
     if (program.form == FORM_BINARY) {
-        const Variant* right = operand_in_place(runner, tokens, program, term.right);
+        const Variant* right = operand_value(runner, tokens, program, term.right);
         if (!right || !right->is(VariantKind::Int32)) return false;
         int32_t b = right->int32_payload();
         bool overflow;
@@ -889,23 +907,42 @@ bool int32_in_place(ScriptRunner& runner, const TokenLine& line, const Expressio
     return int32_of(runner, line.tokens.data(), program, value);
 }
 
-bool element_index_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram* const* programs,
-                            const ArrayBlock& block, int32_t& flat, int32_t& index) {
-    const Token* tokens = line.tokens.data();
+namespace {
+
+[[gnu::always_inline]] inline bool flat_index_of(ScriptRunner& runner, const Token* tokens,
+                                                const ExpressionProgram* const* programs, int32_t count,
+                                                const ArrayBlock& block, int32_t& flat) {
+    if (count != block.dimension_count()) return false;
     const int32_t* sizes = block.sizes_span().data();
-    int32_t dimensions = block.dimension_count(), at = 1, k = 0;
-    flat = 0;
-    for (; tokens[at].kind == TK_OPEN_BRACKET; ++k) {
-        const ExpressionProgram& program = *programs[k];
+    int32_t at = 0;
+    for (int32_t k = 0; k < count; ++k) {
         int32_t s;
-        if (k == dimensions || !int32_of(runner, tokens, program, s) || uint32_t(s) >= uint32_t(sizes[k]) ||
-            tokens[program.endIndex].kind != TK_CLOSE_BRACKET)
-            return false;
-        flat = flat * sizes[k] + s;
-        at = program.endIndex + 1;
+        if (!int32_of(runner, tokens, *programs[k], s) || uint32_t(s) >= uint32_t(sizes[k])) return false;
+        at = at * sizes[k] + s;
     }
-    index = at;
-    return k == dimensions;
+    flat = at;
+    return true;
+}
+
+}  // namespace
+
+bool element_index_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram* const* programs,
+                            int32_t count, const ArrayBlock& block, int32_t& flat) {
+    return flat_index_of(runner, line.tokens.data(), programs, count, block, flat);
+}
+
+bool store_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram* const* subscripts,
+                    int32_t count, const ExpressionProgram& value, Variant& target) {
+    const Token* tokens = line.tokens.data();
+    int32_t flat;
+    if (value.form != FORM_OPERAND || tokens[subscripts[count - 1]->endIndex + 1].kind != TK_EQUAL ||
+        !flat_index_of(runner, tokens, subscripts, count, *target.array(), flat))
+        return false;
+    const Variant* v = operand_in_place(runner, tokens, value, value.first.left);
+    if (!v || !(v->is_number() || v->is_string())) return false;  // copies that cannot fail
+    Variant& element = element_for_store(target, flat);
+    if (&element != v) element.assign(*v);
+    return true;
 }
 
 const Variant* value_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program) {
@@ -947,6 +984,8 @@ bool update_in_place(ScriptRunner& runner, const TokenLine& line, const Expressi
     return program.form == FORM_BINARY && program.first.left.code == C_VARIABLE && target.is_number() &&
            update_variable(runner, line, program, index, target);
 }
+
+bool program_is_operand(const ExpressionProgram& program) { return program.form == FORM_OPERAND; }
 
 bool program_calls(const ExpressionProgram& program) { return program.calls; }
 
@@ -1007,7 +1046,7 @@ bool appends_to_first_variable(const ExpressionProgram& program, int32_t start) 
 // ---- the forms ----
 
 bool operand_of(const Instruction& in, Operand& out) {
-    if (in.code != C_CONST && in.code != C_VARIABLE && in.code != C_ELEMENT_BY_VARIABLE) return false;
+    if (in.code != C_CONST && in.code != C_VARIABLE && in.code != C_PLAIN_ELEMENT) return false;
     out = {in.code, in.count, in.arg};
     return true;
 }
@@ -1040,7 +1079,7 @@ bool numeric_instruction(const Instruction& in, const std::vector<Variant>& cons
         case C_CONST:
             return constants[size_t(in.arg)].is(VariantKind::Int32) || constants[size_t(in.arg)].is(VariantKind::Double);
         case C_VARIABLE:
-        case C_ELEMENT_BY_VARIABLE:
+        case C_PLAIN_ELEMENT:
         case C_PLACE:
         case C_CALL_MOD: return true;
         case C_UNARY: return op == OP_NEGATE || op == OP_PLUS;

@@ -97,16 +97,25 @@ bool run_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionP
 // and none that could fail.
 bool int32_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program, int32_t& value);
 
-// The flat index of the element of `block` that the subscripts `[a]...[z]` from token 1 select
-// (`programs` holds one program per "["), when each is an Int32 read in place (see
-// int32_in_place) and in range; `index` receives the token after the last "]". False
-// otherwise. Nothing is run.
+// The flat index of the element of `block` that `count` subscripts select (`programs` holds one
+// program per "["), when each is an Int32 read in place (see int32_in_place) and in range and
+// their count is the block's. False otherwise. Nothing is run.
 bool element_index_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram* const* programs,
-                            const ArrayBlock& block, int32_t& flat, int32_t& index);
+                            int32_t count, const ArrayBlock& block, int32_t& flat);
+
+// `$v[a]...[z] = value` with `count` subscripts (`subscripts`, one program per "[") that select an
+// element of the array `target` in place (see element_index_in_place) and a value that is one
+// operand read in place holding a number or a text: the element receives a copy of the value.
+// False (nothing done) otherwise, always so when `value` is no operand (program_is_operand).
+bool store_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram* const* subscripts,
+                    int32_t count, const ExpressionProgram& value, Variant& target);
 
 // The value of a program that is one operand (a constant, a variable or an element `$v[$w]...`)
 // where it lies; null for other programs and when the read would fail or expand a text.
 const Variant* value_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program);
+
+// True for a program that is one operand: a constant, a variable or an element `$v[$w]...`.
+bool program_is_operand(const ExpressionProgram& program);
 
 // True when the program runs a call or a macro (which may change variables and arrays).
 bool program_calls(const ExpressionProgram& program);

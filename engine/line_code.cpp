@@ -36,6 +36,19 @@ int32_t appended_operand(const TokenLine& line) {
     return at && (kind == TK_STRING || kind == TK_VARIABLE) && line[at + 1].kind == TK_END ? at : 0;
 }
 
+// The programs of `[a]...[z]` from `index`, each ending at its "]"; `index` ends after them.
+// False when one is not compiled or there are more than 64.
+bool bracket_programs(ScriptRunner& runner, const TokenLine& line, int32_t& index,
+                      std::vector<const ExpressionProgram*>& out) {
+    while (line[index].kind == TK_OPEN_BRACKET) {
+        const ExpressionProgram* program = runner.expressions->find(runner, line, index + 1, -1);
+        if (out.size() == size_t(kMaxArrayDimensions) || !ends_at(line, program, TK_CLOSE_BRACKET)) return false;
+        out.push_back(program);
+        index = program_end(*program) + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 void LineCode::reset() {
@@ -55,17 +68,12 @@ void LineCode::attach(ScriptRunner& runner) {
 void LineCode::compile_element(ScriptRunner& runner, Record& record, const TokenLine& line) {
     int32_t index = 1;
     std::vector<const ExpressionProgram*> subscripts;
-    while (line[index].kind == TK_OPEN_BRACKET) {
-        const ExpressionProgram* program = runner.expressions->find(runner, line, index + 1, -1);
-        if (subscripts.size() == size_t(kMaxArrayDimensions) || !ends_at(line, program, TK_CLOSE_BRACKET)) return;
-        subscripts.push_back(program);
-        index = program_end(*program) + 1;
-    }
-    if (assignment_sign(line[index].kind) == OP_OPEN) return;
+    if (!bracket_programs(runner, line, index, subscripts) || assignment_sign(line[index].kind) == OP_OPEN) return;
     const ExpressionProgram* value = runner.expressions->find(runner, line, index + 1, -1);
     if (!ends_at(line, value, TK_END)) return;
     record.kind = ELEMENT_ASSIGN;
     record.program = value;
+    record.updates = line[index].kind == TK_EQUAL && program_is_operand(*value);
     record.subscripts = std::move(subscripts);
 }
 
@@ -93,7 +101,12 @@ void LineCode::compile(ScriptRunner& runner, Record& record, const TokenLine& li
     }
     if (first.kind != TK_KEYWORD) return;
     if (is_declaration_keyword(first.i32)) {
+        // `LOCAL $v[a]...[z]` alone keeps its sizes' programs.
         record.kind = DECLARE;
+        std::vector<const ExpressionProgram*> sizes;
+        int32_t index = 2;
+        if (declares_sized_item(line) && bracket_programs(runner, line, index, sizes) && line[index].kind == TK_END)
+            record.subscripts = std::move(sizes);
         return;
     }
     switch (first.i32) {
@@ -175,10 +188,16 @@ bool LineCode::append_in_place(ScriptRunner& runner, const TokenLine& line, int3
             if (!append_in_place(runner, line, record.at, target)) assign(runner, record, line, target);
             return;
         }
-        case ELEMENT_ASSIGN:
-            element_assignment(runner, line, assignment_target(runner, line[0]), record.subscripts.data(),
-                               record.program);
+        case ELEMENT_ASSIGN: {
+            Variant* target = assignment_target(runner, line[0]);
+            const ExpressionProgram* const* subscripts = record.subscripts.data();
+            int32_t count = int32_t(record.subscripts.size());
+            if (record.updates && target && target->is_array() &&
+                store_in_place(runner, line, subscripts, count, *record.program, *target))
+                return;
+            element_assignment(runner, line, target, subscripts, count, record.program);
             return;
+        }
         case IF: if_statement(runner, line, nextLine, record.program); return;
         case IF_ACTION: {
             int32_t index = 1;
@@ -214,7 +233,11 @@ bool LineCode::append_in_place(ScriptRunner& runner, const TokenLine& line, int3
         }
         case NEXT: next_statement(runner, nextLine); return;
         case RETURN: return_statement(runner, line, record.program); return;
-        case DECLARE: execute_declaration(runner, line, 0); return;
+        case DECLARE:
+            if (record.subscripts.empty() || !declare_array_in_place(runner, line, record.subscripts.data(),
+                                                                     int32_t(record.subscripts.size())))
+                execute_declaration(runner, line, 0);
+            return;
     }
     __builtin_unreachable();  // every kind returns above
 }

@@ -57,13 +57,15 @@ private:
         Kind kind = NEW;
         uint8_t op = 0;          // ASSIGN: the OperatorId
         bool updates = false;    // ASSIGN: `$v = $v op y` (program_updates); END_WHILE: `program` is the
-                                 // WHILE line's whole condition
+                                 // WHILE line's whole condition; ELEMENT_ASSIGN: `= y`, y an operand
+                                 // (store_in_place may run it)
         bool appends = false;    // ASSIGN: the program may append in place (program_appends)
         int32_t at = 0;          // IF_ACTION: the THEN; END_WHILE: the WHILE line `program` belongs to;
                                  // APPEND: the appended token
         const ExpressionProgram* program = nullptr;
         const TokenLine* action = nullptr;  // IF_ACTION: the action as a line of its own, once made
-        std::vector<const ExpressionProgram*> subscripts;  // ELEMENT_ASSIGN: one per "["
+        std::vector<const ExpressionProgram*> subscripts;  // ELEMENT_ASSIGN: one per "["; DECLARE: the
+                                                           // sizes of `LOCAL $v[a]...[z]`
     };
     const ScriptImage* image_ = nullptr;  // its lines do not change while it runs
     std::vector<Record> records_;  // by line

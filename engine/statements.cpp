@@ -165,23 +165,18 @@ namespace {
 // the element is selected once, without a Subscripts parse. False (nothing run) for other
 // statements.
 bool element_assignment_fast(ScriptRunner& runner, const TokenLine& line, Variant& target,
-                             const ExpressionProgram* const* subscriptPrograms,
+                             const ExpressionProgram* const* subscriptPrograms, int32_t count,
                              const ExpressionProgram& valueProgram) {
-    int32_t flat, index;
+    int32_t flat;
     if (program_calls(valueProgram) ||
-        !element_index_in_place(runner, line, subscriptPrograms, *target.array(), flat, index))
+        !element_index_in_place(runner, line, subscriptPrograms, count, *target.array(), flat))
         return false;
+    int32_t index = program_end(*subscriptPrograms[count - 1]) + 1;
     const Token& sign = line[index];
     OperatorId op = compound_operator(sign.kind);
     if (op == OP_END && sign.kind != TK_EQUAL) return false;
     ++index;
     const Variant* in_place = value_in_place(runner, line, valueProgram);
-    if (in_place && op == OP_END && line[program_end(valueProgram)].kind == TK_END &&
-        (in_place->is_number() || in_place->is_string())) {  // copies that cannot fail
-        Variant& element = element_for_store(target, flat);
-        if (&element != in_place) element.assign(*in_place);
-        return true;
-    }
     Variant value;
     if (in_place) {
         value.assign(*in_place);
@@ -200,12 +195,13 @@ bool element_assignment_fast(ScriptRunner& runner, const TokenLine& line, Varian
 // The element is selected again after the right side ran when a call there may have resized or
 // replaced the array.
 void element_assignment(ScriptRunner& runner, const TokenLine& line, Variant* target,
-                        const ExpressionProgram* const* subscriptPrograms, const ExpressionProgram* valueProgram) {
+                        const ExpressionProgram* const* subscriptPrograms, int32_t count,
+                        const ExpressionProgram* valueProgram) {
     const Token& name = line[0];
     if (!target) runner.fail(ERR_UNDECLARED_VARIABLE, name.column);
     if (!target->is_array()) runner.fail(ERR_NOT_AN_ARRAY, line[1].column);
     if (subscriptPrograms && valueProgram &&
-        element_assignment_fast(runner, line, *target, subscriptPrograms, *valueProgram))
+        element_assignment_fast(runner, line, *target, subscriptPrograms, count, *valueProgram))
         return;
     int32_t index = 1;
     Subscripts subscripts;
@@ -282,7 +278,7 @@ namespace {
 void assignment(ScriptRunner& runner, const TokenLine& line) {
     Variant* target = assignment_target(runner, line[0]);
     if (line[1].kind == TK_OPEN_BRACKET) {
-        element_assignment(runner, line, target, nullptr, nullptr);
+        element_assignment(runner, line, target, nullptr, 0, nullptr);
         return;
     }
     if (target && target->is(VariantKind::ComVariant) && line[1].kind == TK_MEMBER) {

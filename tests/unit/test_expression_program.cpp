@@ -97,6 +97,7 @@ TEST_F(CompiledExpressionTest, SameOutcomeAsTheEvaluator) {
         // elements
         "$a[1] + $a[2]", "$a[$a[0]]", "$m[1][2] & $m[0][0]", "$a[5]", "$a[-1]", "$m[1]", "$i[0]",
         "$a[1][1]", "$a[1", "$a[\"2\"] * 2", "$a[0] + $nope[1]", "$i + $nope", "$nope * 2",
+        "$a[0xFFFFFFFF]", "$m[1][3]", "$m[2][0]", "$m[$nope][0]", "$m[0][$nope]",
         // malformed
         "", "1 +", "(1", "1)", "1 2", "+", "* 2", "$nope + 1", "1 + $nope", "Abs(", "$i $i",
     };
@@ -230,6 +231,16 @@ TEST(CompiledStatements, SameOutputAsThePlainEvaluator) {
          "$r = Mod($a[$l], $a[$k]) * $d - 1 < 2\nShow($r)\n"
          "$r = $a[$k] * $a[$l] / 8 + -$d\nShow($r)\n",
          "Int64 2147483647\nInt64 2147483648\n"},
+        {"declared arrays",
+         "Global $n = 4, $s = \"2\", $g[1]\n"
+         "Function F($k)\n    Local $a[$k + 1][2]\n    Var $b[$s]\n    Local $g[$n]\n    Global $h[$k]\n"
+         "    $a[$k][1] = DimSize($a, 1) & DimSize($a, 2) & DimSize($b, 1) & DimSize($g, 1) & DimSize($h, 1)\n"
+         "    Return $a\nEndFunction\n"
+         "Local $q = F(2)\n$q = F(1)\nPrint($q[1][1] & DimSize($g, 1) & @CRLF)\n",
+         "222411\n"},
+        {"declaration whose size reads its name", "Global $n = 4\nFunction F()\n    Local $n[$n]\nEndFunction\nF()\n",
+         nullptr},
+        {"declaration over a parameter", "Function F($p)\n    Local $p[2]\nEndFunction\nF(1)\n", nullptr},
         {"expanded texts",
          "Option(\"ExpandVars\", 1)\n"
          "Local $i = 5, $e = \"$i$\", $a[2] = [\"$i$\", 1]\n"
