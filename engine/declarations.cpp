@@ -263,7 +263,7 @@ bool declare_array_in_place(ScriptRunner& runner, const TokenLine& line, const E
         total *= sizes[k];
         if (total > kMaxArrayElements) return false;
     }
-    vars.set(scope, 0, Variant(), name)->set_array(ArrayBlock::create({sizes, size_t(count)}));
+    vars.create(scope, name)->set_array(ArrayBlock::create({sizes, size_t(count)}));
     return true;
 }
 

@@ -193,6 +193,12 @@ Variant* Variables::set(LookupMode mode, uint32_t flags, const Variant& value, c
     return set_node(mode, flags, value, symbol_of(variable), &variable);
 }
 
+Variant* Variables::create(LookupMode mode, const Token& variable) {
+    VarNode* n = create_node(mode, symbol_of(variable), 0, &variable);
+    n->own.reset();
+    return n->value;
+}
+
 void Variables::bind_alias(const WString& upperName, Variant* target, uint32_t flags, LookupMode where) {
     LookupMode mode = where == LOOKUP_GLOBAL ? LOOKUP_GLOBAL : LOOKUP_LOCAL;
     int32_t symbol = intern(upperName);

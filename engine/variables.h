@@ -142,6 +142,9 @@ public:
         return n->value;
     }
     Variant* set(LookupMode mode, uint32_t flags, const Variant& value, const Token& variable);
+    // Makes the variable in the table `mode` names, which has none of that name (the caller
+    // looked); its value is the empty value.
+    Variant* create(LookupMode mode, const Token& variable);
 
     // Symbol of a name, interned on first use.
     int32_t intern(const WString& upperName);
