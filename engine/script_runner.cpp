@@ -237,25 +237,6 @@ int ScriptRunner::run_loop(int32_t line) {
     return 0;
 }
 
-void ScriptRunner::run_body(int32_t line) {
-    if (callDepth < 1) {
-        run_loop(line);
-        return;
-    }
-    if (callDepth >= kMaxRunDepth || stack_exhausted()) {
-        report_runtime_error(ERR_NESTING_TOO_DEEP, -1);
-        return;
-    }
-    ++callDepth;
-    leaveLoop = false;
-    // The first lines run at once when the loop would grant them; a refused grant stays refused
-    // when the loop asks again (the countdown only falls further).
-    if (plainEvaluation || lineCodeOff || !may_run_next_line() || !lineCode->run_lines(*this, line))
-        loop_rounds(line);
-    leaveLoop = false;
-    --callDepth;
-}
-
 void ScriptRunner::loop_rounds(int32_t line) {
     bool timersFired = false;
     while (!terminated) {

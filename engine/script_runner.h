@@ -166,10 +166,8 @@ public:
 
     // ---- the run loop ----
     int run_loop(int32_t startLine);
-    // run_loop for a function body called from a running script: the body's first lines go
-    // straight to the line records when nothing waits to be served before them.
-    void run_body(int32_t firstBodyLine);
-    // The loop's rounds after its entry, until the level ends.
+    // The loop's rounds after its entry, until the level ends (also for function bodies,
+    // engine/user_calls.cpp).
     void loop_rounds(int32_t line);
     // Runs a function body from firstBodyLine as a nested run; true when it returned a value.
     // With `handBackErrors` the caller's frame takes the error and extended values the body set.

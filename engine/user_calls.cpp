@@ -110,6 +110,26 @@ void reference_argument(ScriptRunner& runner, const TokenLine& line, int32_t& in
     argument.set_reference(target);
 }
 
+// The run loop's level for a function body called from a running script: the first lines go
+// straight to the line records when the loop would grant them at once.
+// Outside a running loop, or at the depth limit, as the run loop's entry does it.
+[[gnu::noinline]] void run_body_at_edge(ScriptRunner& runner, int32_t line) {
+    if (runner.callDepth < 1) runner.run_loop(line);
+    else runner.report_runtime_error(ERR_NESTING_TOO_DEEP, -1);
+}
+
+[[gnu::always_inline]] inline void run_body(ScriptRunner& runner, int32_t line) {
+    if (runner.callDepth < 1 || runner.callDepth >= kMaxRunDepth || runner.stack_exhausted())
+        return run_body_at_edge(runner, line);
+    ++runner.callDepth;
+    runner.leaveLoop = false;
+    if (runner.plainEvaluation || runner.lineCodeOff || !runner.may_run_next_line() ||
+        !runner.lineCode->run_lines(runner, line))
+        runner.loop_rounds(line);
+    runner.leaveLoop = false;
+    --runner.callDepth;
+}
+
 // A function body as a nested run (ScriptRunner::call_script_function), inline in every call.
 // A Return in the body puts its value straight into `result`.
 [[gnu::always_inline]] inline bool nested_run(ScriptRunner& runner, int32_t firstBodyLine, bool pushScope,
@@ -128,18 +148,7 @@ void reference_argument(ScriptRunner& runner, const TokenLine& line, int32_t& in
     if (pushScope) runner.variables->push_local_scope(firstBodyLine - 1);
     runner.currentWait = nullptr;
     runner.state = RS_RUNNING;
-    // run_body, with its common case inline: the loop would grant the first line at once.
-    if (runner.callDepth >= 1 && runner.callDepth < kMaxRunDepth && !runner.stack_exhausted() &&
-        !runner.plainEvaluation && !runner.lineCodeOff && runner.may_run_next_line()) {
-        ++runner.callDepth;
-        runner.leaveLoop = false;
-        int32_t line = firstBodyLine;
-        if (!runner.lineCode->run_lines(runner, line)) runner.loop_rounds(line);
-        runner.leaveLoop = false;
-        --runner.callDepth;
-    } else {
-        runner.run_body(firstBodyLine);  // a refused grant stays refused when it asks again
-    }
+    run_body(runner, firstBodyLine);
     bool returned = callee.returned;
     if (result && !returned) result->set_int32(0);
 

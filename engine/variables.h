@@ -165,15 +165,15 @@ private:
         uint64_t bits = uint64_t(variable.i64);
         int32_t symbol = int32_t(uint32_t(bits)) - 1;
         if (uint16_t(bits >> 48) != tag_) return find_node_slow(mode, variable);
-        if (current_ && (mode == LOOKUP_AUTO || mode == LOOKUP_LOCAL)) {
+        bool local = current_ && (mode == LOOKUP_AUTO || mode == LOOKUP_LOCAL);
+        if (local) {
             // The entry's symbol is compared, so a hint needs no bound on the symbol.
             uint32_t hint = uint16_t(bits >> 32);
             if (hint < uint32_t(current_->count) && current_->nodes[hint]->symbol == symbol)
                 return current_->nodes[hint];
         }
         if (uint32_t(symbol) >= uint32_t(globals_.size())) return find_node_slow(mode, variable);
-        if (current_ && (mode == LOOKUP_AUTO || mode == LOOKUP_LOCAL)) return find_node(mode, symbol, &variable);
-        return globals_[size_t(symbol)];
+        return local ? find_node(mode, symbol, &variable) : globals_[size_t(symbol)];
     }
     VarNode* local_node(int32_t symbol, const Token* token);
     VarNode* node_in_target(LookupMode mode, int32_t symbol, const Token* token);
