@@ -55,6 +55,7 @@ void LineCode::reset() {
     image_ = nullptr;
     records_.clear();
     actions_.clear();
+    bodyRecords_.clear();
 }
 
 void LineCode::attach(ScriptRunner& runner) {
@@ -62,6 +63,8 @@ void LineCode::attach(ScriptRunner& runner) {
     image_ = runner.image;
     records_.resize(runner.image->tokenLines.size());
     actions_.resize(runner.image->tokenLines.size());
+    bodyRecords_.resize(runner.image->tokenLines.size());
+    ++generation_;
 }
 
 // `$v[a]...[z] op= expr` with every subscript and the value compiled.
@@ -178,7 +181,7 @@ bool LineCode::append_in_place(ScriptRunner& runner, const TokenLine& line, int3
                                                         int32_t number, int32_t& nextLine) {
     switch (record.kind) {
         case NEW:
-            compile(runner, record, line, &record != &records_[size_t(number)]);
+            compile(runner, record, line, &record == &actions_[size_t(number)]);
             run_record(runner, record, line, number, nextLine);
             return;
         case STATEMENT: execute_statement(runner, line, nextLine); return;
@@ -238,6 +241,35 @@ bool LineCode::append_in_place(ScriptRunner& runner, const TokenLine& line, int3
                                                                      int32_t(record.subscripts.size())))
                 execute_declaration(runner, line, 0);
             return;
+        case BODY_IF: nextLine = FunctionCode::chosen_branch(runner, image_->tokenLines.data(), *record.code, number); return;
+        case BODY_IF_JUMP: {
+            int32_t index = 1;
+            if (run_condition(runner, line, *record.program, index)) nextLine = FunctionCode::jump(runner, *record.code);
+            return;
+        }
+        case BODY_IF_RETURN: {
+            int32_t index = 1;
+            if (run_condition(runner, line, *record.program, index)) return_statement(runner, *record.action, record.code->value);
+            return;
+        }
+        case BODY_TO_END_IF: nextLine = record.at; return;
+        case BODY_NOTHING: return;
+        case BODY_WHILE: {
+            int32_t index = 1;
+            if (!run_condition(runner, line, *record.program, index)) nextLine = record.at;
+            return;
+        }
+        case BODY_END_WHILE: {
+            // The condition is the WHILE line's: its errors name that line.
+            const int32_t header = record.code->other;
+            runner.currentLine = header;
+            int32_t index = 1;
+            bool running = run_condition(runner, image_->tokenLines[size_t(header)], *record.program, index);
+            runner.currentLine = number;
+            if (running) nextLine = record.at;
+            return;
+        }
+        case BODY_JUMP: nextLine = FunctionCode::jump(runner, *record.code); return;
     }
     __builtin_unreachable();  // every kind returns above
 }
@@ -267,6 +299,65 @@ bool LineCode::run_lines(ScriptRunner& runner, int32_t& line) {
         }
         if (runner.lineStops) return runner.terminated || runner.leaveLoop;
         if (--runner.pumpCountdown <= 0) return false;
+    }
+}
+
+// The records of a body's op lines (the others are made on their first run, as for the run loop).
+void LineCode::install_body(const FunctionCode::Body& body) {
+    using Code = FunctionCode;
+    static constexpr Kind kinds[] = {NEW, BODY_IF, BODY_IF_JUMP, BODY_IF_RETURN, BODY_TO_END_IF,
+                                     BODY_NOTHING, BODY_WHILE, BODY_END_WHILE, BODY_JUMP};
+    static_assert(sizeof(kinds) == sizeof(Kind) * (Code::OP_JUMP + 1));
+    for (int32_t line = body.first; line <= body.last; ++line) {
+        const Code::Op& op = body.ops[size_t(line - body.first)];
+        if (op.kind == Code::OP_RECORD) continue;
+        Record& record = bodyRecords_[size_t(line)];
+        record.kind = kinds[op.kind];
+        record.code = &op;
+        record.program = op.program;
+        record.action = op.action;
+        record.at = op.target;
+    }
+    body.installed = generation_;
+}
+
+bool LineCode::run_body(ScriptRunner& runner, const FunctionCode::Body& body, int32_t& line) {
+    using Code = FunctionCode;
+    if (runner.image != image_) attach(runner);
+    if (body.installed != generation_) install_body(body);
+    const TokenLine* lines = image_->tokenLines.data();
+    Record* records = bodyRecords_.data();
+    // Where the run loop takes over, the blocks of the constructs open there go on the stack.
+    auto hand_over = [&](int32_t at, int32_t open) {
+        Code::restore_blocks(runner, body, open);
+        line = at;
+        return false;
+    };
+    bool timersFired = false;
+    for (;;) {
+        if (runner.statementBudget <= 1)  // its end, and tracing: the run loop's own line
+            return hand_over(line, body.ops[size_t(line - body.first)].open);
+        runner.currentLine = line;
+        --runner.statementBudget;
+        int32_t next = line + 1;
+        try {
+            run_inline(runner, records[line], lines[line], line, next);
+        } catch (const ScriptAbort&) {
+            // The executor goes on after a line that opens or closes a block with the block not
+            // opened or not closed.
+            const Code::Op& op = body.ops[size_t(line - body.first)];
+            if (op.handsOverOnAbort && runner.state != RS_TERMINATING) return hand_over(next, op.open);
+        }
+        // Every line's next line is one of the body (the end line's is taken only with leaveLoop).
+        line = next;
+        if (runner.lineStops) {
+            if (runner.terminated || runner.leaveLoop) return true;
+        } else if (--runner.pumpCountdown > 0) {
+            continue;
+        }
+        if (uint32_t(line - body.first) > uint32_t(body.last - body.first)) return false;  // not reached
+        if (!runner.full_round(timersFired)) return true;
+        if (runner.state == RS_WAITING) return hand_over(line, body.ops[size_t(line - body.first)].open);
     }
 }
 

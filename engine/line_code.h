@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/function_code.h"
 #include "frontend/script_image.h"
 #include "frontend/token.h"
 #include "values/variant.h"
@@ -36,6 +37,10 @@ public:
     // for the loop's full round.
     bool run_lines(ScriptRunner& runner, int32_t& line);
 
+    // run_lines for the compiled body of a function (engine/function_code.h), from its first
+    // line: the lines of its ops run their records, the others their ops. The same result.
+    bool run_body(ScriptRunner& runner, const FunctionCode::Body& body, int32_t& line);
+
 private:
     enum Kind : uint8_t {
         NEW = 0,     // not run yet
@@ -52,6 +57,15 @@ private:
         NEXT,
         RETURN,
         DECLARE,     // LOCAL, GLOBAL, DIM, REDIM, CONST, STATIC, ENUM
+        // The lines of compiled function bodies that are ops (FunctionCode::Op, in `code`):
+        BODY_IF,
+        BODY_IF_JUMP,
+        BODY_IF_RETURN,
+        BODY_TO_END_IF,
+        BODY_NOTHING,
+        BODY_WHILE,
+        BODY_END_WHILE,
+        BODY_JUMP,
     };
     struct Record {
         Kind kind = NEW;
@@ -64,12 +78,15 @@ private:
                                  // APPEND: the appended token
         const ExpressionProgram* program = nullptr;
         const TokenLine* action = nullptr;  // IF_ACTION: the action as a line of its own, once made
+        const FunctionCode::Op* code = nullptr;  // BODY_*: the op
         std::vector<const ExpressionProgram*> subscripts;  // ELEMENT_ASSIGN: one per "["; DECLARE: the
                                                            // sizes of `LOCAL $v[a]...[z]`
     };
     const ScriptImage* image_ = nullptr;  // its lines do not change while it runs
     std::vector<Record> records_;  // by line
     std::vector<Record> actions_;  // the one-line conditionals' actions, by line
+    std::vector<Record> bodyRecords_;  // the lines of compiled function bodies, by line
+    uint32_t generation_ = 0;          // of the records: counts the images attached
 
     void run_record(ScriptRunner& runner, Record& record, const TokenLine& line, int32_t number, int32_t& nextLine);
     inline void run_inline(ScriptRunner& runner, Record& record, const TokenLine& line, int32_t number,
@@ -80,6 +97,7 @@ private:
     static void assign(ScriptRunner& runner, const Record& record, const TokenLine& line, Variant* target);
     static void store(ScriptRunner& runner, const Record& record, const TokenLine& line, Variant* target);
     void attach(ScriptRunner& runner);
+    void install_body(const FunctionCode::Body& body);
 };
 
 }  // namespace wisp

@@ -5,6 +5,7 @@
 #include "builtins/table/builtin_table.h"
 #include "engine/calls.h"
 #include "engine/expression_program.h"
+#include "engine/function_code.h"
 #include "engine/line_code.h"
 #include "engine/statements.h"
 #include "engine/variables.h"
@@ -25,7 +26,8 @@ constexpr int32_t kPumpStride = 64;
 ScriptRunner::ScriptRunner()
     : variables(std::make_unique<Variables>()),
       expressions(std::make_unique<ExpressionCache>()),
-      lineCode(std::make_unique<LineCode>()) {
+      lineCode(std::make_unique<LineCode>()),
+      functionCode(std::make_unique<FunctionCode>()) {
     frames.push_back(std::make_unique<CallFrame>());
     topFrame = frames[0].get();
 }
@@ -239,25 +241,36 @@ int ScriptRunner::run_loop(int32_t line) {
 
 void ScriptRunner::loop_rounds(int32_t line) {
     bool timersFired = false;
-    while (!terminated) {
-        if (leaveLoop) break;
+    while (!terminated && !leaveLoop) {
         // A running script with nothing else to serve runs its next line at once; the full
-        // round below (which reads the clock and pumps when the tick moved) comes every
-        // kPumpStride lines.
+        // round (which reads the clock and pumps when the tick moved) comes every kPumpStride
+        // lines.
         if (may_run_next_line()) {
             if (plainEvaluation || lineCodeOff) {
                 execute_line(line);
                 continue;
             }
-            // Line code runs lines until one must wait for the round below.
+            // Line code runs lines until one must wait for the full round.
             if (lineCode->run_lines(*this, line)) continue;
+        }
+        if (!full_round(timersFired)) break;
+        if (state == RS_WAITING) wait_step(*this, waitEnd);
+        else execute_line(line);
+    }
+}
+
+bool ScriptRunner::full_round(bool& timersFired) {
+    for (bool first = true;; first = false) {
+        if (!first) {
+            if (terminated || leaveLoop) return false;
+            if (may_run_next_line()) return true;
         }
         pumpCountdown = kPumpStride;
         if (!pumpSuppressed && !(inDirectCallback && state == RS_RUNNING)) pump_messages(state != RS_RUNNING || paused);
         // A run that is ending leaves at once, also while pumping is suppressed.
         if (state == RS_TERMINATING) {
             frame().returnValue.set_int32(0);
-            break;
+            return false;
         }
         // A served event may have left others queued behind it: the next round polls again.
         if (serve_one_event(*this, earlyEventSlots)) {
@@ -282,8 +295,7 @@ void ScriptRunner::loop_rounds(int32_t line) {
         }
         // Every slot was polled and had nothing to serve.
         eventsPending = false;
-        if (state == RS_WAITING) wait_step(*this, waitEnd);
-        else execute_line(line);
+        return true;
     }
 }
 
@@ -367,6 +379,7 @@ int run_script(ScriptImage& image, ScriptRunner& runner) {
     runner.stackFloor = stackEnd ? stackEnd + kStackReserve : 0;
     runner.expressions->reset();
     runner.lineCode->reset();
+    runner.functionCode->reset();
     image.builtinLookup = &runner;
     runner.blockShapes.assign(size_t(image.line_count()) + 2, BlockShape());
     runner.callShapes.clear();

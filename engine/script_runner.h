@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/function_code.h"
 #include "engine/run_options.h"
 #include "frontend/error_sink.h"
 #include "engine/run_host.h"
@@ -120,6 +121,7 @@ struct CallShape {
     };
     bool ready = false;
     uint64_t mask = 0;  // LocalScope::mask of the parameters' entries
+    const FunctionCode::Body* body = nullptr;  // the compiled body, if it compiles
     std::vector<Parameter> params;
 };
 
@@ -169,10 +171,16 @@ public:
     // The loop's rounds after its entry, until the level ends (also for function bodies,
     // engine/user_calls.cpp).
     void loop_rounds(int32_t line);
-    // Runs a function body from firstBodyLine as a nested run; true when it returned a value.
-    // With `handBackErrors` the caller's frame takes the error and extended values the body set.
+    // The loop's full round before its next step: pumps, ends a run that is ending, serves one
+    // event, sleeps while paused, fires due timers, and again while it served something (and
+    // the lines cannot run at once). True when the level goes on with its step (the current
+    // wait's, or the next line), false when it ends. `timersFired` is the level's own.
+    bool full_round(bool& timersFired);
+    // Runs a function's body as a nested run; true when it returned a value. With
+    // `handBackErrors` the caller's frame takes the error and extended values the body set.
     // (engine/user_calls.cpp, beside the calls it is inline in.)
-    bool call_script_function(int32_t firstBodyLine, bool pushScope, Variant* result, bool handBackErrors = false);
+    bool call_script_function(const UserFunction& function, bool pushScope, Variant* result,
+                              bool handBackErrors = false);
     // Executes logical line `line` (budget, trace, range) and moves it to the next line to run.
     void execute_line(int32_t& line);
     // The run loop's test between two lines: a running script with nothing else to serve runs
@@ -278,6 +286,7 @@ public:
     std::unique_ptr<Variables> variables;
     std::unique_ptr<ExpressionCache> expressions;
     std::unique_ptr<LineCode> lineCode;
+    std::unique_ptr<FunctionCode> functionCode;
 
     // The wait being served (state RS_WAITING) and when it began.
     const WaitRecord* currentWait = nullptr;
@@ -321,6 +330,8 @@ public:
     bool plainEvaluation = false;
     // Every line through the statement executor, without line code (the fuzzer compares).
     bool lineCodeOff = false;
+    // Function bodies through the line code alone, none compiled (the fuzzer compares).
+    bool functionCodeOff = false;
 
     // The process around the run: the main runner's is the start-up state.
     RunHost ownHost;

@@ -50,6 +50,7 @@ void end_while(ScriptRunner& runner, int32_t& nextLine, int32_t headerLine, cons
 // overflow: the Int32 case of adding the step and testing the limit. False (nothing done)
 // for other loops.
 inline bool step_int32_counter(ControlBlock& block, bool& again) {
+    if (block.kind != BLOCK_FOR) return false;
     Variant& variable = *block.loopVariable;
     int32_t sum;
     if (block.collection || !variable.is(VariantKind::Int32) || !block.step.is(VariantKind::Int32) ||

@@ -514,6 +514,8 @@ void for_statement(ScriptRunner& runner, const TokenLine& line, int32_t& nextLin
 
 void next_statement_general(ScriptRunner& runner, int32_t& nextLine) {
     ControlBlock& block = top_block(runner, ERR_NEXT_UNMATCHED);
+    // A block left open by a statement given up on the way (not by any well-formed script).
+    if (block.kind != BLOCK_FOR) runner.fail(ERR_NEXT_UNMATCHED, -1);
     bool again;
     if (block.collection && block.limit.is(VariantKind::ComVariant)) {
         Variant element;

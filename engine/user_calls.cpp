@@ -3,6 +3,7 @@
 #include "engine/call_arguments.h"
 #include "engine/calls.h"
 #include "engine/expression.h"
+#include "engine/function_code.h"
 #include "engine/line_code.h"
 #include "engine/operators.h"
 #include "engine/script_runner.h"
@@ -58,6 +59,7 @@ struct ReferencePins {
         end.column = p.defaultToken.column;
         tokens.push_back(end);
     }
+    shape.body = runner.functionCode->body(runner, function);
     shape.ready = true;
     return shape;
 }
@@ -111,20 +113,23 @@ void reference_argument(ScriptRunner& runner, const TokenLine& line, int32_t& in
 }
 
 // The run loop's level for a function body called from a running script: the first lines go
-// straight to the line records when the loop would grant them at once.
+// straight to the compiled body (or the line records) when the loop would grant them at once.
 // Outside a running loop, or at the depth limit, as the run loop's entry does it.
 [[gnu::noinline]] void run_body_at_edge(ScriptRunner& runner, int32_t line) {
     if (runner.callDepth < 1) runner.run_loop(line);
     else runner.report_runtime_error(ERR_NESTING_TOO_DEEP, -1);
 }
 
-[[gnu::always_inline]] inline void run_body(ScriptRunner& runner, int32_t line) {
+[[gnu::always_inline]] inline void run_body(ScriptRunner& runner, const UserFunction& function,
+                                            const FunctionCode::Body* body) {
+    int32_t line = function.headerLine + 1;
     if (runner.callDepth < 1 || runner.callDepth >= kMaxRunDepth || runner.stack_exhausted())
         return run_body_at_edge(runner, line);
     ++runner.callDepth;
     runner.leaveLoop = false;
     if (runner.plainEvaluation || runner.lineCodeOff || !runner.may_run_next_line() ||
-        !runner.lineCode->run_lines(runner, line))
+        !(body && !runner.functionCodeOff ? runner.lineCode->run_body(runner, *body, line)
+                                          : runner.lineCode->run_lines(runner, line)))
         runner.loop_rounds(line);
     runner.leaveLoop = false;
     --runner.callDepth;
@@ -132,8 +137,9 @@ void reference_argument(ScriptRunner& runner, const TokenLine& line, int32_t& in
 
 // A function body as a nested run (ScriptRunner::call_script_function), inline in every call.
 // A Return in the body puts its value straight into `result`.
-[[gnu::always_inline]] inline bool nested_run(ScriptRunner& runner, int32_t firstBodyLine, bool pushScope,
-                                              Variant* result, bool handBackErrors) {
+[[gnu::always_inline]] inline bool nested_run(ScriptRunner& runner, const UserFunction& function,
+                                              const FunctionCode::Body* body, bool pushScope, Variant* result,
+                                              bool handBackErrors) {
     // What the body changes and the caller finds again. A wait in the body restores the wait
     // record and its start itself, so only the record (the callee starts with none) is saved.
     int32_t savedLine = runner.currentLine;
@@ -145,10 +151,10 @@ void reference_argument(ScriptRunner& runner, const TokenLine& line, int32_t& in
     CallFrame& caller = runner.frame();
     CallFrame& callee = runner.push_frame();
     if (result) callee.result = result;
-    if (pushScope) runner.variables->push_local_scope(firstBodyLine - 1);
+    if (pushScope) runner.variables->push_local_scope(function.headerLine);
     runner.currentWait = nullptr;
     runner.state = RS_RUNNING;
-    run_body(runner, firstBodyLine);
+    run_body(runner, function, body);
     bool returned = callee.returned;
     if (result && !returned) result->set_int32(0);
 
@@ -248,19 +254,20 @@ bool invoke_function(ScriptRunner& runner, const UserFunction& function, std::sp
 
     int32_t savedArgCount = runner.argCount;
     runner.argCount = int32_t(count);
-    bool returned = nested_run(runner, function.headerLine + 1, false, &result, true);
+    bool returned = nested_run(runner, function, shape.body, false, &result, true);
     runner.argCount = savedArgCount;
     return returned;
 }
 
-bool ScriptRunner::call_script_function(int32_t firstBodyLine, bool pushScope, Variant* result, bool handBackErrors) {
-    return nested_run(*this, firstBodyLine, pushScope, result, handBackErrors);
+bool ScriptRunner::call_script_function(const UserFunction& function, bool pushScope, Variant* result,
+                                        bool handBackErrors) {
+    return nested_run(*this, function, functionCode->body(*this, function), pushScope, result, handBackErrors);
 }
 
 bool run_function_body(ScriptRunner& runner, const UserFunction& function, bool withLocalScope, Variant* result) {
     int32_t savedArgCount = runner.argCount;
     runner.argCount = 0;
-    bool returned = runner.call_script_function(function.headerLine + 1, withLocalScope, result);
+    bool returned = runner.call_script_function(function, withLocalScope, result);
     runner.argCount = savedArgCount;
     return returned;
 }

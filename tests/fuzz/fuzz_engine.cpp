@@ -7,9 +7,10 @@
 // below that each block line stands alone. A few generator choices copy raw input bytes into
 // text literals.
 //
-// From 0xC0 on the script is also compared: it runs as usual (line code and expression programs),
-// with every line through the statement executor (the expression programs still on), and with
-// every expression and statement through the plain evaluator; any difference in what the runs
+// From 0xC0 on the script is also compared: it runs as usual (compiled function bodies, line code
+// and expression programs), with function bodies through the line code alone, with every line
+// through the statement executor (the expression programs still on), and with every expression
+// and statement through the plain evaluator; any difference in what the runs
 // print (output, error number, line and column, exit code) aborts. Those scripts leave out what depends on the
 // clock or chance (timers, performance counters, random numbers, time macros); a run that reached
 // the allocation cap or the guard of the machine stack (error 154) is not compared.
@@ -489,8 +490,8 @@ void remove_scratch() {
 }
 
 // How a run executes its lines (see the file comment).
-enum class RunPath { LineCode, Statements, Plain };
-RunPath g_path = RunPath::LineCode;
+enum class RunPath { FunctionCode, LineCode, Statements, Plain };
+RunPath g_path = RunPath::FunctionCode;
 int g_exitCode = 0;
 
 // Loads, prepares and runs the script file on a fresh runner, as start-up does.
@@ -511,7 +512,8 @@ void* run_script_file(void*) {
 
     runner.statementBudget = kStatementBudget;
     runner.instantWaits = true;
-    runner.lineCodeOff = g_path != RunPath::LineCode;
+    runner.functionCodeOff = g_path != RunPath::FunctionCode;
+    runner.lineCodeOff = g_path != RunPath::FunctionCode && g_path != RunPath::LineCode;
     runner.plainEvaluation = g_path == RunPath::Plain;
     ScriptImage image;
     image.consoleErrors = true;
@@ -594,20 +596,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                       : Generator(data + 1, size - 1, data[0] >= 0x80, data[0] >= 0xC0).script();
     write_file(g_scriptPath, text);
     if (data[0] < 0xC0) {
-        run_on_large_stack(RunPath::LineCode);
+        run_on_large_stack(RunPath::FunctionCode);
         return 0;
     }
-    const char* const names[] = {"line code", "statements", "plain"};
-    std::string outputs[3];
+    const char* const names[] = {"function code", "line code", "statements", "plain"};
+    constexpr int kPaths = 4;
+    std::string outputs[kPaths];
     bool capped = false, stackBound = false;
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < kPaths; ++k) {
         outputs[k] = run_captured(RunPath(k));
         capped = capped || g_reachedCap;
         // Error 154 guards the machine stack, which the paths use at different rates.
         stackBound = stackBound || outputs[k].find("error 154:") != std::string::npos;
     }
     if (capped || stackBound) return 0;
-    for (int k = 1; k < 3; ++k) {
+    for (int k = 1; k < kPaths; ++k) {
         if (outputs[k] == outputs[0]) continue;
         std::fprintf(stderr, "fuzz_engine: the runs differ\n--- script\n%s\n--- %s\n%s\n--- %s\n%s\n", text.c_str(),
                      names[0], outputs[0].c_str(), names[k], outputs[k].c_str());

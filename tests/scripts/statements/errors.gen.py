@@ -35,6 +35,13 @@ CASES = {
     "element_target_replaced": (["Global $a[3]", "Function f()", "$a = 1", "Return 1", "EndFunction",
                                  "$a[2] += f()"], 124, 6, 3),
     "undeclared_in_exit_handler": (["Function h()", "Print($nope)", "EndFunction", "OnExitAdd(\"h\")"], 121, 2, 7),
+    # Inside function bodies, whose conditionals and loops run as jumps.
+    "elseif_condition_in_function": (["Function f()", "If 0 Then", "ElseIf $nope Then", "EndIf", "EndFunction",
+                                      "f()"], 121, 3, 8),
+    "while_condition_at_its_end": (["Function f()", "Local $a[2], $i = 0", "While $a[$i] = \"\"", "$i += 1",
+                                    "EndWhile", "EndFunction", "f()"], 122, 3, 9),
+    "break_too_many_levels_in_function": (["Function f()", "For $i = 1 To 2", "While 1", "If $i Then", "Break 3",
+                                           "EndIf", "EndWhile", "Next", "EndFunction", "f()"], 150, 5, None),
 }
 
 
