@@ -33,6 +33,8 @@ class BodyCompiler {
 public:
     BodyCompiler(ScriptRunner& runner, FunctionCode::Body& body) : runner_(runner), body_(body) {}
     bool run(const UserFunction& function);
+    // The script's own lines, from line 1 to its last (the function definitions are passed over).
+    bool run_top_level();
 
 private:
     ScriptRunner& runner_;
@@ -48,6 +50,7 @@ private:
     int32_t close(BlockKind kind, int32_t number);
     bool jump(Op& out, const TokenLine& tokens, int32_t at);
     bool compile_line(int32_t number);
+    bool finish();
 };
 
 const ExpressionProgram* BodyCompiler::condition(int32_t number, TokenKind kind) const {
@@ -182,7 +185,7 @@ bool BodyCompiler::compile_line(int32_t number) {
         case KW_NEXT_ITERATION:
             out.kind = OP_JUMP;
             return jump(out, tokens, 0);
-        case KW_END_FUNCTION: return number == body_.last;
+        case KW_END_FUNCTION: return !body_.topLevel && number == body_.last;
         default: return false;
     }
 }
@@ -196,6 +199,30 @@ bool BodyCompiler::run(const UserFunction& function) {
     body_.ops.resize(size_t(body_.last - body_.first + 1));
     for (int32_t number = body_.first; number <= body_.last; ++number)
         if (!compile_line(number)) return false;
+    return finish();
+}
+
+bool BodyCompiler::run_top_level() {
+    body_.topLevel = true;
+    body_.first = 1;
+    body_.last = runner_.image->line_count();
+    if (body_.last < 1) return false;
+    body_.ops.resize(size_t(body_.last));
+    for (int32_t number = 1; number <= body_.last; ++number) {
+        const TokenLine& tokens = line(number);
+        if (!is_keyword(tokens[0], KW_FUNCTION)) {
+            if (!compile_line(number)) return false;
+            continue;
+        }
+        // The definition's line goes on after its end (a record); its lines are the function's.
+        const UserFunction* function = tokens[1].kind == TK_END ? nullptr : runner_.find_function(tokens[1].text);
+        if (!open_.empty() || !function || function->headerLine != number) return false;
+        number = function->endLine;
+    }
+    return finish();
+}
+
+bool BodyCompiler::finish() {
     if (!open_.empty()) return false;
     for (Op& jump : body_.ops) {
         if (jump.jumpTo < 0) continue;
@@ -255,14 +282,27 @@ FunctionCode::~FunctionCode() = default;
 void FunctionCode::reset() {
     image_ = nullptr;
     bodies_.clear();
+    topLevel_.reset();
+}
+
+void FunctionCode::attach(ScriptRunner& runner) {
+    if (runner.image == image_) return;
+    reset();
+    image_ = runner.image;
+    bodies_.resize(image_->functions.functions.size());
+}
+
+const FunctionCode::Body* FunctionCode::top_level(ScriptRunner& runner) {
+    attach(runner);
+    if (!topLevel_) {
+        topLevel_ = std::make_unique<Body>();
+        topLevel_->compiled = BodyCompiler(runner, *topLevel_).run_top_level();
+    }
+    return topLevel_->compiled ? topLevel_.get() : nullptr;
 }
 
 const FunctionCode::Body* FunctionCode::body(ScriptRunner& runner, const UserFunction& function) {
-    if (runner.image != image_) {
-        reset();
-        image_ = runner.image;
-        bodies_.resize(image_->functions.functions.size());
-    }
+    attach(runner);
     std::unique_ptr<Body>& body = bodies_[size_t(&function - image_->functions.functions.data())];
     if (!body) {
         body = std::make_unique<Body>();

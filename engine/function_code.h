@@ -68,6 +68,7 @@ public:
     };
     struct Body {
         bool compiled = false;
+        bool topLevel = false;        // the script's own lines: the run may go past the last
         int32_t first = 0, last = 0;  // the body's lines, the function's end line included
         std::vector<Op> ops;          // by line - first
         std::vector<Construct> constructs;
@@ -81,6 +82,8 @@ public:
     // The compiled body of `function`, compiled on the first request; null when the body has a
     // form that is not compiled. LineCode::run_body runs it.
     const Body* body(ScriptRunner& runner, const UserFunction& function);
+    // The same for the script's own lines (the main level of the run, from line 1).
+    const Body* top_level(ScriptRunner& runner);
 
     // The steps of the loop (engine/line_code.cpp) that are no line's record:
     // The next line of a block IF: its first branch whose condition holds, ELSE's, or the ENDIF.
@@ -94,6 +97,9 @@ public:
 private:
     const ScriptImage* image_ = nullptr;
     std::vector<std::unique_ptr<Body>> bodies_;  // by function; null: not requested yet
+    std::unique_ptr<Body> topLevel_;
+
+    void attach(ScriptRunner& runner);
 };
 
 }  // namespace wisp

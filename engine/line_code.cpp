@@ -321,7 +321,14 @@ void LineCode::install_body(const FunctionCode::Body& body) {
     body.installed = generation_;
 }
 
-bool LineCode::run_body(ScriptRunner& runner, const FunctionCode::Body& body, int32_t& line) {
+bool LineCode::run_body(ScriptRunner& runner, const FunctionCode::Body& body, int32_t& line, bool& timersFired) {
+    return body.topLevel ? run_body_lines<true>(runner, body, line, timersFired)
+                         : run_body_lines<false>(runner, body, line, timersFired);
+}
+
+template <bool kTopLevel>
+bool LineCode::run_body_lines(ScriptRunner& runner, const FunctionCode::Body& body, int32_t& line,
+                              bool& timersFired) {
     using Code = FunctionCode;
     if (runner.image != image_) attach(runner);
     if (body.installed != generation_) install_body(body);
@@ -333,7 +340,6 @@ bool LineCode::run_body(ScriptRunner& runner, const FunctionCode::Body& body, in
         line = at;
         return false;
     };
-    bool timersFired = false;
     for (;;) {
         if (runner.statementBudget <= 1)  // its end, and tracing: the run loop's own line
             return hand_over(line, body.ops[size_t(line - body.first)].open);
@@ -348,12 +354,13 @@ bool LineCode::run_body(ScriptRunner& runner, const FunctionCode::Body& body, in
             const Code::Op& op = body.ops[size_t(line - body.first)];
             if (op.handsOverOnAbort && runner.state != RS_TERMINATING) return hand_over(next, op.open);
         }
-        // Every line's next line is one of the body (the end line's is taken only with leaveLoop).
+        // A function's lines go on inside it (its end line only with leaveLoop); the script's
+        // own lines end past their last, where the run loop ends the run.
         line = next;
         if (runner.lineStops) {
             if (runner.terminated || runner.leaveLoop) return true;
         } else if (--runner.pumpCountdown > 0) {
-            continue;
+            if (!kTopLevel || line <= body.last) continue;
         }
         if (uint32_t(line - body.first) > uint32_t(body.last - body.first)) return false;  // not reached
         if (!runner.full_round(timersFired)) return true;

@@ -39,7 +39,8 @@ public:
 
     // run_lines for the compiled body of a function (engine/function_code.h), from its first
     // line: the lines of its ops run their records, the others their ops. The same result.
-    bool run_body(ScriptRunner& runner, const FunctionCode::Body& body, int32_t& line);
+    // `timersFired` is the level's (ScriptRunner::full_round).
+    bool run_body(ScriptRunner& runner, const FunctionCode::Body& body, int32_t& line, bool& timersFired);
 
 private:
     enum Kind : uint8_t {
@@ -98,6 +99,8 @@ private:
     static void store(ScriptRunner& runner, const Record& record, const TokenLine& line, Variant* target);
     void attach(ScriptRunner& runner);
     void install_body(const FunctionCode::Body& body);
+    template <bool kTopLevel>
+    bool run_body_lines(ScriptRunner& runner, const FunctionCode::Body& body, int32_t& line, bool& timersFired);
 };
 
 }  // namespace wisp

@@ -224,7 +224,13 @@ int ScriptRunner::run_loop(int32_t line) {
     ++callDepth;
     if (callDepth == 1) run_start_functions(*this);
     leaveLoop = false;
-    loop_rounds(line);
+    // The script's own lines run compiled when they compile, after the loop's first full round.
+    const FunctionCode::Body* body = line == 1 && callDepth == 1 && !plainEvaluation && !lineCodeOff &&
+                                             !functionCodeOff ? functionCode->top_level(*this) : nullptr;
+    bool timersFired = false;
+    if (!body || !(may_run_next_line() || (full_round(timersFired) && state != RS_WAITING)) ||
+        !lineCode->run_body(*this, *body, line, timersFired))
+        loop_rounds(line);
     leaveLoop = false;
     if (callDepth == 1) {
         stop_background_work(*this);

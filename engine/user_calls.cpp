@@ -127,8 +127,9 @@ void reference_argument(ScriptRunner& runner, const TokenLine& line, int32_t& in
         return run_body_at_edge(runner, line);
     ++runner.callDepth;
     runner.leaveLoop = false;
+    bool timersFired = false;
     if (runner.plainEvaluation || runner.lineCodeOff || !runner.may_run_next_line() ||
-        !(body && !runner.functionCodeOff ? runner.lineCode->run_body(runner, *body, line)
+        !(body && !runner.functionCodeOff ? runner.lineCode->run_body(runner, *body, line, timersFired)
                                           : runner.lineCode->run_lines(runner, line)))
         runner.loop_rounds(line);
     runner.leaveLoop = false;
