@@ -274,6 +274,19 @@ bool LineCode::append_in_place(ScriptRunner& runner, const TokenLine& line, int3
     __builtin_unreachable();  // every kind returns above
 }
 
+[[gnu::always_inline]] inline bool LineCode::run_step(ScriptRunner& runner, Record& record, const TokenLine& line,
+                                                      int32_t number, int32_t& nextLine) {
+    runner.currentLine = number;
+    --runner.statementBudget;
+    nextLine = number + 1;
+    try {
+        run_inline(runner, record, line, number, nextLine);
+    } catch (const ScriptAbort&) {
+        return true;
+    }
+    return false;
+}
+
 void LineCode::run_record(ScriptRunner& runner, Record& record, const TokenLine& line, int32_t number,
                           int32_t& nextLine) {
     run_inline(runner, record, line, number, nextLine);
@@ -287,14 +300,9 @@ bool LineCode::run_lines(ScriptRunner& runner, int32_t& line) {
     for (;;) {
         if (line < 1 || line > last || runner.statementBudget <= 1) {
             runner.execute_line(line);  // the end of the image, of the statement budget, tracing
-        } else {  // execute_line's work for a line inside the image
-            runner.currentLine = line;
-            --runner.statementBudget;
-            int32_t next = line + 1;
-            try {
-                run_inline(runner, records[line], lines[line], line, next);
-            } catch (const ScriptAbort&) {
-            }
+        } else {
+            int32_t next;
+            run_step(runner, records[line], lines[line], line, next);
             line = next;
         }
         if (runner.lineStops) return runner.terminated || runner.leaveLoop;
@@ -343,12 +351,8 @@ bool LineCode::run_body_lines(ScriptRunner& runner, const FunctionCode::Body& bo
     for (;;) {
         if (runner.statementBudget <= 1)  // its end, and tracing: the run loop's own line
             return hand_over(line, body.ops[size_t(line - body.first)].open);
-        runner.currentLine = line;
-        --runner.statementBudget;
-        int32_t next = line + 1;
-        try {
-            run_inline(runner, records[line], lines[line], line, next);
-        } catch (const ScriptAbort&) {
+        int32_t next;
+        if (run_step(runner, records[line], lines[line], line, next)) {
             // The executor goes on after a line that opens or closes a block with the block not
             // opened or not closed.
             const Code::Op& op = body.ops[size_t(line - body.first)];

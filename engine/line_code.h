@@ -90,6 +90,10 @@ private:
     uint32_t generation_ = 0;          // of the records: counts the images attached
 
     void run_record(ScriptRunner& runner, Record& record, const TokenLine& line, int32_t number, int32_t& nextLine);
+    // execute_line's work for a line inside the image: the line, its budget and its record; true
+    // when the statement was given up (ScriptAbort).
+    inline bool run_step(ScriptRunner& runner, Record& record, const TokenLine& line, int32_t number,
+                         int32_t& nextLine);
     inline void run_inline(ScriptRunner& runner, Record& record, const TokenLine& line, int32_t number,
                            int32_t& nextLine);
     void compile(ScriptRunner& runner, Record& record, const TokenLine& line, bool action);
