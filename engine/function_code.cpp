@@ -23,11 +23,19 @@ bool is_keyword(const Token& token, int32_t keyword) { return token.kind == TK_K
 bool is_loop(BlockKind kind) { return kind == BLOCK_WHILE || kind == BLOCK_DO || kind == BLOCK_FOR; }
 
 // A statement whose line record changes no block: every line that starts with no keyword, and
-// declarations, RETURN and EXIT.
+// declarations, RETURN, EXIT, WITH and ENDWITH.
 bool keeps_blocks(const Token& first) {
     if (first.kind != TK_KEYWORD) return true;
-    return is_declaration_keyword(first.i32) || first.i32 == KW_RETURN || first.i32 == KW_EXIT;
+    switch (first.i32) {
+        case KW_RETURN:
+        case KW_EXIT:
+        case KW_WITH:
+        case KW_END_WITH: return true;
+        default: return is_declaration_keyword(first.i32);
+    }
 }
+
+bool is_selection(BlockKind kind) { return kind == BLOCK_SELECT || kind == BLOCK_SWITCH; }
 
 class BodyCompiler {
 public:
@@ -175,12 +183,24 @@ bool BodyCompiler::compile_line(int32_t number) {
         }
         case KW_FOR:
         case KW_DO:
+        case KW_SELECT:
+        case KW_SWITCH: {
+            static constexpr struct { int32_t keyword; BlockKind kind; } kReal[] = {
+                {KW_FOR, BLOCK_FOR}, {KW_DO, BLOCK_DO}, {KW_SELECT, BLOCK_SELECT}, {KW_SWITCH, BLOCK_SWITCH}};
             out.handsOverOnAbort = true;
-            return open(tokens[0].i32 == KW_FOR ? BLOCK_FOR : BLOCK_DO, number, true);
+            for (const auto& real : kReal)
+                if (real.keyword == tokens[0].i32) return open(real.kind, number, true);
+            return false;
+        }
         case KW_NEXT:
         case KW_UNTIL:
             out.handsOverOnAbort = true;
             return close(tokens[0].i32 == KW_NEXT ? BLOCK_FOR : BLOCK_DO, number) >= 0;
+        case KW_END_SELECT: return close(BLOCK_SELECT, number) >= 0;
+        case KW_END_SWITCH: return close(BLOCK_SWITCH, number) >= 0;
+        case KW_CASE:
+        case KW_FALL_THROUGH:  // the selection's block is the innermost one
+            return !open_.empty() && is_selection(body_.constructs[size_t(open_.back())].kind);
         case KW_BREAK_LOOP:
         case KW_NEXT_ITERATION:
             out.kind = OP_JUMP;

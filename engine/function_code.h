@@ -1,11 +1,12 @@
-// Function code: a script function's body compiled on its first call into one op per line, its
-// conditionals and WHILE loops resolved to jumps, so that they keep no blocks on the block stack.
+// Function code: a script function's body (and the script's own lines) compiled on first use
+// into one op per line, its conditionals and WHILE loops resolved to jumps, so that they keep no
+// blocks on the block stack.
 //
-// Every other line runs through its line-code record (engine/line_code.h), and the loops whose
-// statements keep their own state (FOR, DO) keep their blocks as the executor does. Each op does
-// the steps of the statement it stands for in the same order, so errors, their positions and
-// moments stay the same; the run loop's test between lines and its full rounds come where they
-// come for the lines of the run loop. When the body must go on through the run loop (the
+// Every other line runs through its line-code record (engine/line_code.h), and the blocks whose
+// statements keep their own state there (FOR, DO, SELECT, SWITCH) stay on the block stack. Each
+// op does the steps of the statement it stands for in the same order, so errors, their positions
+// and moments stay the same; the run loop's test between lines and its full rounds come where
+// they come for the lines of the run loop. When the body must go on through the run loop (the
 // statement budget's end, a wait, a statement given up in a line that opens or closes a block),
 // the blocks a run through the executor would have open there are put on the block stack and
 // the run loop takes over at that line. A body with a form it does not compile runs as before.
@@ -28,7 +29,7 @@ class FunctionCode {
 public:
     enum OpKind : uint8_t {
         OP_RECORD,     // the line's record: assignments, calls, declarations, RETURN, one-line IF,
-                       // and FOR, NEXT, DO and UNTIL, whose blocks are on the block stack
+                       // and the lines of FOR, DO, SELECT and SWITCH, whose blocks are on the stack
         OP_IF,         // block IF: to the first branch whose condition holds, else to the ENDIF line
         OP_IF_JUMP,    // one-line IF whose action is BREAK or CONTINUE
         OP_IF_RETURN,  // one-line IF whose action is RETURN with a value
@@ -59,7 +60,7 @@ public:
         const TokenLine* action = nullptr;           // OP_IF_RETURN: the action as a line of its own
         std::vector<Branch> branches;   // OP_IF: its ELSEIF and ELSE lines in order
     };
-    // A block of the body: IF and WHILE run as jumps, FOR and DO keep their blocks ("real").
+    // A block of the body: IF and WHILE run as jumps, FOR, DO, SELECT and SWITCH keep their blocks ("real").
     struct Construct {
         BlockKind kind;
         int32_t start = 0, end = 0;

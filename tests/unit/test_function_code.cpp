@@ -45,6 +45,7 @@ TEST(FunctionCode, GivenUpStatementsLeaveTheBlocksAsTheExecutorDoes) {
         "While $n < 2\n$n += 1\nWhile $n < 2 + Abs(1)\n$n += 1\nEndWhile\nEndWhile\n",
         "If $i = 2 Then\nDo\n$n += 1\nUntil $n > Abs(1)\nEndIf\n",
         "While $n < 1\n$n += 1\nFor $j = 1 To Abs(2)\n$n += $j\nNext\nEndWhile\n",
+        "While $n < 1\n$n += 1\nSelect\nCase Abs(1)\n$n += 5\nCase Else\n$n += 7\nEndSelect\nEndWhile\n",
     };
     const int32_t row = find_builtin(WString(u"ABS"));
     ASSERT_GE(row, 0);
