@@ -644,21 +644,6 @@ const Variant& empty_text() {
     return v && !(v->is_string() && expansion_on(runner)) ? v : nullptr;
 }
 
-// The comparison operators on two values of one kind, as apply_operator decides them (`<=` is
-// "not greater", so a NaN makes it hold); false for other operators.
-template <typename T>
-[[gnu::always_inline]] inline bool compare_as(OperatorId op, T a, T b, bool& holds) {
-    switch (op) {
-        case OP_LESS: holds = a < b; return true;
-        case OP_GREATER: holds = b < a; return true;
-        case OP_LESS_EQUAL: holds = !(b < a); return true;
-        case OP_GREATER_EQUAL: holds = !(a < b); return true;
-        case OP_EQUAL: holds = a == b; return true;
-        case OP_NOT_EQUAL: holds = a != b; return true;
-        default: return false;
-    }
-}
-
 // A value of run_numbers: an Int32, a Double or a Bool.
 struct Number {
     VariantKind kind;
@@ -986,6 +971,23 @@ bool update_in_place(ScriptRunner& runner, const TokenLine& line, const Expressi
 }
 
 bool program_is_operand(const ExpressionProgram& program) { return program.form == FORM_OPERAND; }
+
+bool int32_comparison(const ExpressionProgram& program, Int32Comparison& out) {
+    const Term& term = program.first;
+    bool holds;
+    if (program.form != FORM_BINARY || term.left.code != C_VARIABLE || !compare_as(term.op, 0, 0, holds))
+        return false;
+    if (term.right.code == C_VARIABLE) {
+        out.other = term.right.arg;
+    } else if (term.right.code == C_CONST && program.constants[size_t(term.right.arg)].is(VariantKind::Int32)) {
+        out.constant = program.constants[size_t(term.right.arg)].int32_payload();
+    } else {
+        return false;
+    }
+    out.variable = term.left.arg;
+    out.op = term.op;
+    return true;
+}
 
 bool program_calls(const ExpressionProgram& program) { return program.calls; }
 

@@ -13,6 +13,7 @@
 #include <deque>
 #include <vector>
 
+#include "engine/operators.h"
 #include "frontend/function_table.h"
 #include "frontend/token.h"
 #include "values/variant.h"
@@ -113,6 +114,38 @@ bool store_in_place(ScriptRunner& runner, const TokenLine& line, const Expressio
 // The value of a program that is one operand (a constant, a variable or an element `$v[$w]...`)
 // where it lies; null for other programs and when the read would fail or expand a text.
 const Variant* value_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program);
+
+// The comparison operators on two values of one kind, as apply_operator decides them (`<=` is
+// "not greater", so a NaN makes it hold); false for other operators.
+template <typename T>
+[[gnu::always_inline]] inline bool compare_as(OperatorId op, T a, T b, bool& holds) {
+    switch (op) {
+        case OP_LESS: holds = a < b; return true;
+        case OP_GREATER: holds = b < a; return true;
+        case OP_LESS_EQUAL: holds = !(b < a); return true;
+        case OP_GREATER_EQUAL: holds = !(a < b); return true;
+        case OP_EQUAL: holds = a == b; return true;
+        case OP_NOT_EQUAL: holds = a != b; return true;
+        default: return false;
+    }
+}
+
+// A condition `$v op n` or `$v op $w`: a variable without subscripts, a comparison, and an Int32
+// literal or another such variable.
+struct Int32Comparison {
+    int32_t variable = -1;  // its token
+    OperatorId op = OP_END;  // OP_END: the condition is of another form
+    int32_t other = -1;      // the token of the variable on the right, or -1 for the literal
+    int32_t constant = 0;
+    // Whether it holds for Int32 values on both sides, as run_condition decides it.
+    bool holds(int32_t left, int32_t right) const {
+        bool result = false;
+        compare_as(op, left, right, result);
+        return result;
+    }
+};
+// True (with its parts) for a program that is such a condition.
+bool int32_comparison(const ExpressionProgram& program, Int32Comparison& out);
 
 // True for a program that is one operand: a constant, a variable or an element `$v[$w]...`.
 bool program_is_operand(const ExpressionProgram& program);

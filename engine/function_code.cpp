@@ -126,6 +126,7 @@ bool BodyCompiler::compile_line(int32_t number) {
             if (!program || !is_keyword(tokens[program_end(*program)], KW_THEN)) return false;
             int32_t action = program_end(*program) + 1;
             out.program = program;
+            int32_comparison(*program, out.comparison);
             if (tokens[action].kind == TK_END) {
                 out.kind = OP_IF;
                 out.handsOverOnAbort = true;
@@ -150,7 +151,10 @@ bool BodyCompiler::compile_line(int32_t number) {
             if (!header.branches.empty() && !header.branches.back().program) return false;  // after ELSE
             Branch branch;
             branch.line = number;
-            if (tokens[0].i32 == KW_ELSE_IF && !(branch.program = condition(number, TK_KEYWORD))) return false;
+            if (tokens[0].i32 == KW_ELSE_IF) {
+                if (!(branch.program = condition(number, TK_KEYWORD))) return false;
+                int32_comparison(*branch.program, branch.comparison);
+            }
             header.branches.push_back(branch);
             out.kind = OP_TO_END_IF;
             return true;
@@ -168,6 +172,7 @@ bool BodyCompiler::compile_line(int32_t number) {
             out.kind = OP_WHILE;
             out.handsOverOnAbort = true;
             out.program = condition(number, TK_END);
+            if (out.program) int32_comparison(*out.program, out.comparison);
             return out.program && open(BLOCK_WHILE, number, false);
         case KW_END_WHILE: {
             int32_t c = close(BLOCK_WHILE, number);
@@ -179,6 +184,7 @@ bool BodyCompiler::compile_line(int32_t number) {
             out.other = body_.constructs[size_t(c)].start;
             out.target = out.other + 1;
             out.program = header.program;
+            out.comparison = header.comparison;
             return true;
         }
         case KW_FOR:
@@ -276,13 +282,11 @@ void FunctionCode::restore_blocks(ScriptRunner& runner, const Body& body, int32_
 
 // ELSEIF conditions name their own lines.
 int32_t FunctionCode::chosen_branch(ScriptRunner& runner, const TokenLine* lines, const Op& op, int32_t number) {
-    int32_t index = 1;
-    if (run_condition(runner, lines[number], *op.program, index)) return number + 1;
+    if (condition_holds(runner, lines[number], *op.program, op.comparison)) return number + 1;
     int32_t chosen = op.other;
     for (const Branch& branch : op.branches) {
         runner.currentLine = branch.line;
-        index = 1;
-        if (!branch.program || run_condition(runner, lines[branch.line], *branch.program, index)) {
+        if (!branch.program || condition_holds(runner, lines[branch.line], *branch.program, branch.comparison)) {
             chosen = branch.line + 1;
             break;
         }

@@ -16,13 +16,13 @@
 #include <memory>
 #include <vector>
 
+#include "engine/expression_program.h"
 #include "frontend/function_table.h"
 #include "frontend/script_image.h"
 
 namespace wisp {
 
 class ScriptRunner;
-struct ExpressionProgram;
 enum BlockKind : int32_t;
 
 class FunctionCode {
@@ -43,6 +43,7 @@ public:
     struct Branch {
         int32_t line = 0;
         const ExpressionProgram* program = nullptr;
+        Int32Comparison comparison;  // of the condition, when it is `$v op n`
     };
     struct Op {
         OpKind kind = OP_RECORD;
@@ -56,6 +57,7 @@ public:
         int32_t open = -1;              // the innermost construct open when the line starts
         int32_t jumpTo = -1;            // the jumps: the loop construct they leave or continue
         const ExpressionProgram* program = nullptr;  // the condition
+        Int32Comparison comparison;                  // of the condition, when it is `$v op n`
         const ExpressionProgram* value = nullptr;    // OP_IF_RETURN: the value, on `action`
         const TokenLine* action = nullptr;           // OP_IF_RETURN: the action as a line of its own
         std::vector<Branch> branches;   // OP_IF: its ELSEIF and ELSE lines in order

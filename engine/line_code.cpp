@@ -242,29 +242,25 @@ bool LineCode::append_in_place(ScriptRunner& runner, const TokenLine& line, int3
                 execute_declaration(runner, line, 0);
             return;
         case BODY_IF: nextLine = FunctionCode::chosen_branch(runner, image_->tokenLines.data(), *record.code, number); return;
-        case BODY_IF_JUMP: {
-            int32_t index = 1;
-            if (run_condition(runner, line, *record.program, index)) nextLine = FunctionCode::jump(runner, *record.code);
+        case BODY_IF_JUMP:
+            if (condition_holds(runner, line, *record.program, record.code->comparison))
+                nextLine = FunctionCode::jump(runner, *record.code);
             return;
-        }
-        case BODY_IF_RETURN: {
-            int32_t index = 1;
-            if (run_condition(runner, line, *record.program, index)) return_statement(runner, *record.action, record.code->value);
+        case BODY_IF_RETURN:
+            if (condition_holds(runner, line, *record.program, record.code->comparison))
+                return_statement(runner, *record.action, record.code->value);
             return;
-        }
         case BODY_TO_END_IF: nextLine = record.at; return;
         case BODY_NOTHING: return;
-        case BODY_WHILE: {
-            int32_t index = 1;
-            if (!run_condition(runner, line, *record.program, index)) nextLine = record.at;
+        case BODY_WHILE:
+            if (!condition_holds(runner, line, *record.program, record.code->comparison)) nextLine = record.at;
             return;
-        }
         case BODY_END_WHILE: {
             // The condition is the WHILE line's: its errors name that line.
             const int32_t header = record.code->other;
             runner.currentLine = header;
-            int32_t index = 1;
-            bool running = run_condition(runner, image_->tokenLines[size_t(header)], *record.program, index);
+            bool running =
+                condition_holds(runner, image_->tokenLines[size_t(header)], *record.program, record.code->comparison);
             runner.currentLine = number;
             if (running) nextLine = record.at;
             return;

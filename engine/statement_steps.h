@@ -90,6 +90,24 @@ inline void return_statement(ScriptRunner& runner, const TokenLine& line, const 
     if (line[index].kind != TK_END) runner.fail(ERR_UNEXPECTED_TEXT, line[index].column);
 }
 
+// A condition at token 1 of `line` through its program, `$v op n` and `$v op $w` decided in place
+// when the variables hold Int32 values (the program decides every other case, and raises the
+// reads' errors).
+inline bool condition_holds(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program,
+                            const Int32Comparison& comparison) {
+    if (comparison.op != OP_END) {
+        const Variant* left = runner.variables->find(LOOKUP_AUTO, line[comparison.variable]);
+        if (left && left->is(VariantKind::Int32)) {
+            if (comparison.other < 0) return comparison.holds(left->int32_payload(), comparison.constant);
+            const Variant* right = runner.variables->find(LOOKUP_AUTO, line[comparison.other]);
+            if (right && right->is(VariantKind::Int32))
+                return comparison.holds(left->int32_payload(), right->int32_payload());
+        }
+    }
+    int32_t index = 1;
+    return run_condition(runner, line, program, index);
+}
+
 // The action of the one-line conditional on logical line `lineNumber` (after its THEN at
 // `thenIndex`) as a line of its own, made once.
 const TokenLine& conditional_action(ScriptRunner& runner, int32_t lineNumber, int32_t thenIndex);
