@@ -136,13 +136,12 @@ bool BodyCompiler::compile_line(int32_t number) {
                 out.kind = OP_IF_JUMP;
                 return jump(out, tokens, action);
             }
-            if (is_keyword(tokens[action], KW_RETURN) && tokens[action + 1].kind != TK_END) {
-                out.action = &conditional_action(runner_, number, action - 1);
+            if (!keeps_blocks(tokens[action])) return false;
+            out.action = &conditional_action(runner_, number, action - 1);
+            if (is_keyword(tokens[action], KW_RETURN) && tokens[action + 1].kind != TK_END)
                 out.value = runner_.expressions->find(runner_, *out.action, 1, -1);
-                if (out.value) out.kind = OP_IF_RETURN;
-                return true;
-            }
-            return keeps_blocks(tokens[action]);  // OP_RECORD: the one-line conditional's own record
+            out.kind = out.value ? OP_IF_RETURN : OP_IF_ACTION;
+            return true;
         }
         case KW_ELSE_IF:
         case KW_ELSE: {

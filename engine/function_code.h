@@ -28,11 +28,12 @@ enum BlockKind : int32_t;
 class FunctionCode {
 public:
     enum OpKind : uint8_t {
-        OP_RECORD,     // the line's record: assignments, calls, declarations, RETURN, one-line IF,
-                       // and the lines of FOR, DO, SELECT and SWITCH, whose blocks are on the stack
+        OP_RECORD,     // the line's record: assignments, calls, declarations, RETURN, and the
+                       // lines of FOR, DO, SELECT and SWITCH, whose blocks are on the stack
         OP_IF,         // block IF: to the first branch whose condition holds, else to the ENDIF line
         OP_IF_JUMP,    // one-line IF whose action is BREAK or CONTINUE
         OP_IF_RETURN,  // one-line IF whose action is RETURN with a value
+        OP_IF_ACTION,  // other one-line IF: its action's record (engine/line_code.h)
         OP_TO_END_IF,  // ELSE or ELSEIF reached from the branch before it: after the ENDIF
         OP_NOTHING,    // ENDIF, and BREAK or CONTINUE with no levels
         OP_WHILE,      // WHILE: its condition, else after the ENDWHILE
@@ -59,7 +60,7 @@ public:
         const ExpressionProgram* program = nullptr;  // the condition
         Int32Comparison comparison;                  // of the condition, when it is `$v op n`
         const ExpressionProgram* value = nullptr;    // OP_IF_RETURN: the value, on `action`
-        const TokenLine* action = nullptr;           // OP_IF_RETURN: the action as a line of its own
+        const TokenLine* action = nullptr;           // OP_IF_RETURN, OP_IF_ACTION: the action as a line of its own
         std::vector<Branch> branches;   // OP_IF: its ELSEIF and ELSE lines in order
     };
     // A block of the body: IF and WHILE run as jumps, FOR, DO, SELECT and SWITCH keep their blocks ("real").

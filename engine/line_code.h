@@ -62,6 +62,7 @@ private:
         BODY_IF,
         BODY_IF_JUMP,
         BODY_IF_RETURN,
+        BODY_IF_ACTION,
         BODY_TO_END_IF,
         BODY_NOTHING,
         BODY_WHILE,
