@@ -224,13 +224,9 @@ int ScriptRunner::run_loop(int32_t line) {
     ++callDepth;
     if (callDepth == 1) run_start_functions(*this);
     leaveLoop = false;
-    // The script's own lines run compiled when they compile, after the loop's first full round.
-    const FunctionCode::Body* body = line == 1 && callDepth == 1 && !plainEvaluation && !lineCodeOff &&
-                                             !functionCodeOff ? functionCode->top_level(*this) : nullptr;
-    bool timersFired = false;
-    if (!body || !(may_run_next_line() || (full_round(timersFired) && state != RS_WAITING)) ||
-        !lineCode->run_body(*this, *body, line, timersFired))
-        loop_rounds(line);
+    // The script's own lines run compiled when they compile.
+    const FunctionCode::Body* body = line == 1 && callDepth == 1 && compiling() ? functionCode->top_level(*this) : nullptr;
+    if (!body || !run_compiled_level(*body, line)) loop_rounds(line);
     leaveLoop = false;
     if (callDepth == 1) {
         stop_background_work(*this);
@@ -263,6 +259,15 @@ void ScriptRunner::loop_rounds(int32_t line) {
         if (state == RS_WAITING) wait_step(*this, waitEnd);
         else execute_line(line);
     }
+}
+
+bool ScriptRunner::run_compiled_level(const FunctionCode::Body& body, int32_t& line) {
+    bool timersFired = false;
+    if (!may_run_next_line()) {
+        if (!full_round(timersFired)) return true;
+        if (state == RS_WAITING) return false;
+    }
+    return lineCode->run_body(*this, body, line, timersFired);
 }
 
 bool ScriptRunner::full_round(bool& timersFired) {

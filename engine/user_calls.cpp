@@ -128,10 +128,14 @@ void reference_argument(ScriptRunner& runner, const TokenLine& line, int32_t& in
     ++runner.callDepth;
     runner.leaveLoop = false;
     bool timersFired = false;
-    if (runner.plainEvaluation || runner.lineCodeOff || !runner.may_run_next_line() ||
-        !(body && !runner.functionCodeOff ? runner.lineCode->run_body(runner, *body, line, timersFired)
-                                          : runner.lineCode->run_lines(runner, line)))
-        runner.loop_rounds(line);
+    bool ended;
+    if (body && runner.compiling())
+        ended = runner.may_run_next_line() ? runner.lineCode->run_body(runner, *body, line, timersFired)
+                                           : runner.run_compiled_level(*body, line);
+    else
+        ended = !runner.plainEvaluation && !runner.lineCodeOff && runner.may_run_next_line() &&
+                runner.lineCode->run_lines(runner, line);
+    if (!ended) runner.loop_rounds(line);
     runner.leaveLoop = false;
     --runner.callDepth;
 }
