@@ -97,7 +97,11 @@ bool BodyCompiler::jump(Op& out, const TokenLine& tokens, int32_t at) {
     int32_t levels = 1;
     if (tokens[at + 1].kind == TK_INT32 && tokens[at + 2].kind == TK_END) levels = tokens[at + 1].i32;
     else if (tokens[at + 1].kind != TK_END) return false;
-    if (levels <= 0) return out.kind == OP_JUMP ? (out.kind = OP_NOTHING, true) : false;
+    if (levels <= 0) {  // no jump: a line of its own does nothing (a one-line IF is left uncompiled)
+        if (out.kind != OP_JUMP) return false;
+        out.kind = OP_NOTHING;
+        return true;
+    }
     bool leave = tokens[at].i32 == KW_BREAK_LOOP;
     int32_t pops = 0;
     for (int32_t c = open_.empty() ? -1 : open_.back(); c >= 0; c = body_.constructs[size_t(c)].parent) {
@@ -268,8 +272,8 @@ void FunctionCode::restore_blocks(ScriptRunner& runner, const Body& body, int32_
     size_t next = 0;
     for (size_t i = chain.size(); i-- > 0;) {
         const Construct& c = *chain[i];
-        if (c.real) {
-            runner.blocks.push_back(std::move(real[next++]));
+        if (c.real) {  // on the stack in this order (a mismatch would leave it short, not crash)
+            if (next < real.size()) runner.blocks.push_back(std::move(real[next++]));
             continue;
         }
         ControlBlock& block = runner.blocks.emplace_back();

@@ -366,7 +366,7 @@ bool LineCode::run_body_lines(ScriptRunner& runner, const FunctionCode::Body& bo
         } else if (--runner.pumpCountdown > 0) {
             if (!kTopLevel || line <= body.last) continue;
         }
-        if (uint32_t(line - body.first) > uint32_t(body.last - body.first)) return false;  // not reached
+        if (uint32_t(line - body.first) > uint32_t(body.last - body.first)) return false;  // the script's end
         if (!runner.full_round(timersFired)) return true;
         if (runner.state == RS_WAITING) return hand_over(line, body.ops[size_t(line - body.first)].open);
     }
