@@ -609,19 +609,20 @@ const Variant& empty_text() {
     const ArrayBlock& block = *array->array();
     if (count != block.dimension_count()) return nullptr;
     const int32_t* sizes = block.sizes_span().data();
+    const Token* subscript = tokens + name + 2;  // "[" $w "]" or "[" 2 "]" each
     int32_t flat = 0;
-    for (int32_t k = 0; k < count; ++k) {
-        const Token& subscript = tokens[name + 2 + 3 * k];
-        int32_t at;
-        if (subscript.kind == TK_INT32) {
-            at = subscript.i32;
-        } else {
-            const Variant* s = variables.find(LOOKUP_AUTO, subscript);
+    for (int32_t k = 0;;) {
+        int32_t at = subscript->i32;
+        if (subscript->kind != TK_INT32) {
+            const Variant* s = variables.find(LOOKUP_AUTO, *subscript);
             if (!s || !s->is(VariantKind::Int32)) return nullptr;
             at = s->int32_payload();
         }
         if (uint32_t(at) >= uint32_t(sizes[k])) return nullptr;
-        flat = flat * sizes[k] + at;
+        flat += at;
+        if (++k == count) break;
+        flat *= sizes[k];
+        subscript += 3;
     }
     return block.is_created(flat) ? &block.created_element(flat) : &empty_text();
 }
@@ -757,7 +758,8 @@ constexpr uint8_t kNumberMissLimit = 16;
 // Runs a numeric program (see numeric_instruction) over Int32, Double and Bool values without
 // Variants; false when a value or a result has no case here (nothing is left changed: the
 // reads had no effect and an inline remainder only resets what its run resets again).
-bool run_numbers(ScriptRunner& runner, const Token* tokens, const ExpressionProgram& program, Variant& result) {
+[[gnu::always_inline]] inline bool number_run(ScriptRunner& runner, const Token* tokens,
+                                             const ExpressionProgram& program, Number& result) {
     // A text never reads as a number here, so no read needs the expansion check.
     Variables& variables = *runner.variables;
     const Variant* constants = program.constants.data();
@@ -804,11 +806,26 @@ bool run_numbers(ScriptRunner& runner, const Token* tokens, const ExpressionProg
         }
         if (!v || !number_of(*v, *end++)) return false;  // the reads of C_VARIABLE and C_PLAIN_ELEMENT
     }
-    switch (stack[0].kind) {
-        case VariantKind::Int32: result.set_int32(stack[0].i); break;
-        case VariantKind::Double: result.set_double(stack[0].d); break;
-        default: result.set_bool(stack[0].b); break;
+    result = stack[0];
+    return true;
+}
+
+void set_number(Variant& target, const Number& n) {
+    switch (n.kind) {
+        case VariantKind::Int32: target.set_int32(n.i); break;
+        case VariantKind::Double: target.set_double(n.d); break;
+        default: target.set_bool(n.b); break;
     }
+}
+
+// number_run into a Variant; a run given back counts as a miss.
+bool run_numbers(ScriptRunner& runner, const Token* tokens, const ExpressionProgram& program, Variant& result) {
+    Number n;
+    if (!number_run(runner, tokens, program, n)) {
+        ++program.numberMisses;
+        return false;
+    }
+    set_number(result, n);
     return true;
 }
 
@@ -838,7 +855,6 @@ void run_program(ScriptRunner& runner, const TokenLine& line, const ExpressionPr
         done = run_in_place(runner, line, program, result);
     } else if (program.numeric && program.numberMisses < kNumberMissLimit) {
         done = run_numbers(runner, line.tokens.data(), program, result);
-        if (!done) ++program.numberMisses;
     }
     if (!done) {
         Stack stack(result);
@@ -927,6 +943,24 @@ bool store_in_place(ScriptRunner& runner, const TokenLine& line, const Expressio
     if (!v || !(v->is_number() || v->is_string())) return false;  // copies that cannot fail
     Variant& element = element_for_store(target, flat);
     if (&element != v) element.assign(*v);
+    return true;
+}
+
+bool store_number_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram* const* subscripts,
+                           int32_t count, const ExpressionProgram& value, Variant& target) {
+    const Token* tokens = line.tokens.data();
+    int32_t flat;
+    Number n;
+    if (!value.numeric || value.numberMisses >= kNumberMissLimit ||
+        tokens[subscripts[count - 1]->endIndex + 1].kind != TK_EQUAL ||
+        !flat_index_of(runner, tokens, subscripts, count, *target.array(), flat))
+        return false;
+    // A numeric program runs no call (an inline remainder at most): the array stays as it is.
+    if (!number_run(runner, tokens, value, n)) {
+        ++value.numberMisses;
+        return false;
+    }
+    set_number(element_for_store(target, flat), n);
     return true;
 }
 

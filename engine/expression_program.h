@@ -111,6 +111,12 @@ bool element_index_in_place(ScriptRunner& runner, const TokenLine& line, const E
 bool store_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram* const* subscripts,
                     int32_t count, const ExpressionProgram& value, Variant& target);
 
+// The same with a value that is a numeric program run over plain numbers (see run_numbers in the
+// .cpp; it runs no call, only an inline remainder): the element receives the number. False
+// (nothing done but what a second run of the value repeats) otherwise.
+bool store_number_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram* const* subscripts,
+                           int32_t count, const ExpressionProgram& value, Variant& target);
+
 // The value of a program that is one operand (a constant, a variable or an element `$v[$w]...`)
 // where it lies; null for other programs and when the read would fail or expand a text.
 const Variant* value_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram& program);

@@ -195,9 +195,11 @@ bool LineCode::append_in_place(ScriptRunner& runner, const TokenLine& line, int3
             Variant* target = assignment_target(runner, line[0]);
             const ExpressionProgram* const* subscripts = record.subscripts.data();
             int32_t count = int32_t(record.subscripts.size());
-            if (record.updates && target && target->is_array() &&
-                store_in_place(runner, line, subscripts, count, *record.program, *target))
-                return;
+            if (target && target->is_array()) {
+                if (record.updates ? store_in_place(runner, line, subscripts, count, *record.program, *target)
+                                   : store_number_in_place(runner, line, subscripts, count, *record.program, *target))
+                    return;
+            }
             element_assignment(runner, line, target, subscripts, count, record.program);
             return;
         }

@@ -11,6 +11,8 @@ CASES = [
     ("element_read_second_negative", ["Var $m[2][3]", "$i = 5", "$j = -1", "$x = $m[$i][$j]"], 123, 4, 13),
     ("element_read_second_past_end", ["Var $m[2][3]", "$i = 1", "$j = 3", "$x = $m[$i][$j]"], 122, 4, 12),
     ("element_write_past_end", ["Var $a[2]", "For $i = 0 To 5", "    $a[$i + 1] = $i", "Next"], 122, 3, 3),
+    ("element_numeric_write_past_end", ["Var $a[2][2]", "For $i = 0 To 5", "    $a[1][$i] = Mod($i, 3)", "Next"], 122, 3, 6),
+    ("element_numeric_value_fails", ["Var $a[2]", "For $i = 0 To 1", "    $a[$i] = $i * 2 + $u", "Next"], 121, 3, 19),
     ("element_write_no_longer_array", ["Var $a[2]", "For $i = 0 To 1", "    $a[$i] += 1", "    $a = 0", "Next"], 124, 3, 3),
     ("while_header_fails_at_endwhile", ["Var $a[2] = [1, 2]", "$i = 0", "While $a[$i] > 0", "    $i += 1", "EndWhile"], 122, 3, 9),
     ("action_fails_later", ["For $i = 1 To 3", "    If $i > 2 Then $x = $a[$i]", "Next"], 121, 2, 21),
