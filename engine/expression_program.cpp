@@ -916,10 +916,12 @@ namespace {
     if (count != block.dimension_count()) return false;
     const int32_t* sizes = block.sizes_span().data();
     int32_t at = 0;
-    for (int32_t k = 0; k < count; ++k) {
+    for (int32_t k = 0;;) {
         int32_t s;
         if (!int32_of(runner, tokens, *programs[k], s) || uint32_t(s) >= uint32_t(sizes[k])) return false;
-        at = at * sizes[k] + s;
+        at += s;
+        if (++k == count) break;
+        at *= sizes[k];
     }
     flat = at;
     return true;
