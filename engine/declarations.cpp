@@ -250,12 +250,7 @@ bool declares_sized_item(const TokenLine& line) {
 
 bool declare_array_in_place(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram* const* programs,
                             int32_t count) {
-    Variables& vars = *runner.variables;
-    const Token& name = line[1];
-    LookupMode scope = declaration_scope(line[0].i32);
-    // An existing variable, or a local one where a global is declared, takes the general path.
-    if (vars.find(scope, name) || (scope == LOOKUP_GLOBAL && vars.in_function() && vars.find(LOOKUP_LOCAL, name)))
-        return false;
+    // The sizes are read first: the reads have no effect.
     int32_t sizes[kMaxArrayDimensions];
     int64_t total = 1;
     for (int32_t k = 0; k < count; ++k) {
@@ -263,7 +258,10 @@ bool declare_array_in_place(ScriptRunner& runner, const TokenLine& line, const E
         total *= sizes[k];
         if (total > kMaxArrayElements) return false;
     }
-    vars.create(scope, name)->set_array(ArrayBlock::create({sizes, size_t(count)}));
+    // An existing variable, or a local one where a global is declared, takes the general path.
+    Variant* v = runner.variables->create(declaration_scope(line[0].i32), line[1]);
+    if (!v) return false;
+    v->set_array(ArrayBlock::create({sizes, size_t(count)}));
     return true;
 }
 

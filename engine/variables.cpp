@@ -194,7 +194,10 @@ Variant* Variables::set(LookupMode mode, uint32_t flags, const Variant& value, c
 }
 
 Variant* Variables::create(LookupMode mode, const Token& variable) {
-    VarNode* n = create_node(mode, symbol_of(variable), 0, &variable);
+    int32_t symbol = symbol_of(variable);
+    if (depth_ > 0 && local_node(symbol, &variable)) return nullptr;
+    if ((depth_ == 0 || mode != LOOKUP_LOCAL) && globals_[size_t(symbol)]) return nullptr;
+    VarNode* n = create_node(mode, symbol, 0, &variable);
     n->own.reset();
     return n->value;
 }

@@ -142,8 +142,9 @@ public:
         return n->value;
     }
     Variant* set(LookupMode mode, uint32_t flags, const Variant& value, const Token& variable);
-    // Makes the variable in the table `mode` names, which has none of that name (the caller
-    // looked); its value is the empty value.
+    // Makes the variable in the table `mode` names when that table has none of that name (nor,
+    // for LOOKUP_GLOBAL in a function, a local one: one search); its value is the empty value.
+    // Null (nothing made) when one exists.
     Variant* create(LookupMode mode, const Token& variable);
 
     // Symbol of a name, interned on first use.
