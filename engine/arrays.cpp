@@ -5,6 +5,7 @@
 
 #include "engine/expression.h"
 #include "engine/expression_program.h"
+#include "engine/variables.h"
 #include "errors/error_codes.h"
 #include "values/array_block.h"
 
@@ -124,6 +125,20 @@ Variant* select_element(ScriptRunner& runner, const TokenLine& line, int32_t& in
     parse_subscripts(runner, line, index, subs);
     // A call in the subscripts may have changed the variable.
     return select_parsed_element(runner, array, subs, forWriting);
+}
+
+const Variant* element1_in_place(Variables& variables, const Token* tokens, int32_t name) {
+    const Variant* array = variables.find_cached(tokens[name]);
+    const Token& subscript = tokens[name + 2];
+    int32_t at = subscript.i32;
+    if (subscript.kind != TK_INT32) {
+        const Variant* s = variables.find_cached(subscript);
+        if (!s || !s->is(VariantKind::Int32)) return nullptr;
+        at = s->int32_payload();
+    }
+    const ArrayBlock* block = array ? array->array() : nullptr;
+    if (!block || block->dimension_count() != 1 || uint32_t(at) >= uint32_t(block->sizes_span()[0])) return nullptr;
+    return block->is_created(at) ? &block->created_element(at) : &empty_element();
 }
 
 void parse_dimensions(ScriptRunner& runner, const TokenLine& line, int32_t& index, DimensionList& out) {

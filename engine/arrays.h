@@ -57,6 +57,12 @@ Variant* select_parsed_element(ScriptRunner& runner, Variant& array, const Subsc
 Variant* select_element(ScriptRunner& runner, const TokenLine& line, int32_t& index, Variant& array,
                         bool forWriting);
 
+// The element `$v[$w]` or `$v[2]` (one subscript, a variable or an Int32 literal, after the
+// array variable at token `name`) where it lies, when the tokens' caches find the variables
+// without a search and the read cannot fail; an uncreated element reads as a shared empty text.
+// Null otherwise (the caller then reads it the full way). A leaf: it calls nothing.
+const Variant* element1_in_place(Variables& variables, const Token* tokens, int32_t name);
+
 // The sizes of a declaration, ("[" expression "]")... at `index`; `index` ends after them.
 // Errors 123 (size below 1, missing "]", a 66th bracket), 125 (65 sizes), 130 (too many
 // elements).

@@ -633,6 +633,9 @@ const Variant& empty_text() {
                                                           const ExpressionProgram& program, const Operand& operand) {
     if (operand.code == C_CONST) return &program.constants[size_t(operand.arg)];
     if (operand.code == C_VARIABLE) return runner.variables->find(LOOKUP_AUTO, tokens[operand.arg]);
+    if (operand.count == 1) {
+        if (const Variant* v = element1_in_place(*runner.variables, tokens, operand.arg)) return v;
+    }
     return element_in_place(*runner.variables, tokens, operand.arg, operand.count);
 }
 
@@ -770,7 +773,10 @@ constexpr uint8_t kNumberMissLimit = 16;
         switch (in.code) {
             case C_CONST: number_of(constants[in.arg], *end++); continue;
             case C_VARIABLE: v = variables.find(LOOKUP_AUTO, tokens[in.arg]); break;
-            case C_PLAIN_ELEMENT: v = element_in_place(variables, tokens, in.arg, in.count); break;
+            case C_PLAIN_ELEMENT:
+                v = in.count == 1 ? element1_in_place(variables, tokens, in.arg) : nullptr;
+                if (!v) v = element_in_place(variables, tokens, in.arg, in.count);
+                break;
             case C_PLACE: ++end; continue;
             case C_CALL_MOD: {
                 const Number& a = end[-2];

@@ -141,6 +141,21 @@ public:
         if (flags) *flags = n->flags & VAR_STORED_FLAGS;
         return n->value;
     }
+    // find(LOOKUP_AUTO, variable) when the token's cache answers it without a search (a local at
+    // its hint, or a global where no local of the name can be); null when find() must search.
+    Variant* find_cached(const Token& variable) const {
+        uint64_t bits = uint64_t(variable.i64);
+        if (uint16_t(bits >> 48) != tag_) return nullptr;
+        int32_t symbol = int32_t(uint32_t(bits)) - 1;
+        if (current_) {
+            uint32_t hint = uint16_t(bits >> 32);
+            if (hint < uint32_t(current_->count) && current_->nodes[hint]->symbol == symbol)
+                return current_->nodes[hint]->value;
+            if (current_->mask & (uint64_t(1) << (uint32_t(symbol) & 63))) return nullptr;
+        }
+        if (uint32_t(symbol) >= uint32_t(globals_.size()) || !globals_[size_t(symbol)]) return nullptr;
+        return globals_[size_t(symbol)]->value;
+    }
     Variant* set(LookupMode mode, uint32_t flags, const Variant& value, const Token& variable);
     // Makes the variable in the table `mode` names when that table has none of that name (nor,
     // for LOOKUP_GLOBAL in a function, a local one: one search); its value is the empty value.
