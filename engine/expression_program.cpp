@@ -633,9 +633,6 @@ const Variant& empty_text() {
                                                           const ExpressionProgram& program, const Operand& operand) {
     if (operand.code == C_CONST) return &program.constants[size_t(operand.arg)];
     if (operand.code == C_VARIABLE) return runner.variables->find(LOOKUP_AUTO, tokens[operand.arg]);
-    if (operand.count == 1) {
-        if (const Variant* v = element1_in_place(*runner.variables, tokens, operand.arg)) return v;
-    }
     return element_in_place(*runner.variables, tokens, operand.arg, operand.count);
 }
 
@@ -644,7 +641,10 @@ const Variant& empty_text() {
 [[gnu::always_inline]] inline const Variant* operand_in_place(ScriptRunner& runner, const Token* tokens,
                                                              const ExpressionProgram& program,
                                                              const Operand& operand) {
-    const Variant* v = operand_value(runner, tokens, program, operand);
+    const Variant* v = operand.code == C_PLAIN_ELEMENT && operand.count == 1
+                           ? element1_in_place(*runner.variables, tokens, operand.arg)
+                           : nullptr;
+    if (!v) v = operand_value(runner, tokens, program, operand);
     return v && !(v->is_string() && expansion_on(runner)) ? v : nullptr;
 }
 
