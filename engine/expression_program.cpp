@@ -1014,6 +1014,10 @@ bool update_in_place(ScriptRunner& runner, const TokenLine& line, const Expressi
 
 bool program_is_operand(const ExpressionProgram& program) { return program.form == FORM_OPERAND; }
 
+int32_t program_variable(const ExpressionProgram& program) {
+    return program.form == FORM_OPERAND && program.first.left.code == C_VARIABLE ? program.first.left.arg : -1;
+}
+
 bool int32_comparison(const ExpressionProgram& program, Int32Comparison& out) {
     const Term& term = program.first;
     bool holds;

@@ -153,6 +153,9 @@ struct Int32Comparison {
 // True (with its parts) for a program that is such a condition.
 bool int32_comparison(const ExpressionProgram& program, Int32Comparison& out);
 
+// The token of the variable that a program of one plain variable (no subscripts) reads, or -1.
+int32_t program_variable(const ExpressionProgram& program);
+
 // True for a program that is one operand: a constant, a variable or an element `$v[$w]...`.
 bool program_is_operand(const ExpressionProgram& program);
 

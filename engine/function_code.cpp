@@ -40,6 +40,7 @@ bool is_selection(BlockKind kind) { return kind == BLOCK_SELECT || kind == BLOCK
 class BodyCompiler {
 public:
     BodyCompiler(ScriptRunner& runner, FunctionCode::Body& body) : runner_(runner), body_(body) {}
+    // `function` null: the script's own lines.
     bool run(const UserFunction& function);
     // The script's own lines, from line 1 to its last (the function definitions are passed over).
     bool run_top_level();
@@ -47,6 +48,7 @@ public:
 private:
     ScriptRunner& runner_;
     FunctionCode::Body& body_;
+    const UserFunction* function_ = nullptr;
     std::vector<int32_t> open_;  // constructs open at the line being compiled, innermost last
 
     const TokenLine& line(int32_t number) const { return runner_.image->tokenLines[size_t(number)]; }
@@ -59,6 +61,9 @@ private:
     bool jump(Op& out, const TokenLine& tokens, int32_t at);
     bool compile_line(int32_t number);
     bool finish();
+    // The token of the plain variable `value` (at token 1 of `tokens`) reads, when the function
+    // has no parameter of that name; -1 otherwise.
+    int32_t returned_variable(const TokenLine& tokens, const ExpressionProgram* value) const;
 };
 
 const ExpressionProgram* BodyCompiler::condition(int32_t number, TokenKind kind) const {
@@ -119,10 +124,25 @@ bool BodyCompiler::jump(Op& out, const TokenLine& tokens, int32_t at) {
     return false;
 }
 
+int32_t BodyCompiler::returned_variable(const TokenLine& tokens, const ExpressionProgram* value) const {
+    int32_t variable = value && function_ ? program_variable(*value) : -1;
+    if (variable < 0) return -1;
+    const TokenLine& header = line(function_->headerLine);
+    for (int32_t i = 0; i < header.size(); ++i)
+        if (header[i].kind == TK_VARIABLE && header[i].text == tokens[variable].text) return -1;
+    return variable;
+}
+
 bool BodyCompiler::compile_line(int32_t number) {
     const TokenLine& tokens = line(number);
     Op& out = op(number);
     out.open = open_.empty() ? -1 : open_.back();
+    if (is_keyword(tokens[0], KW_RETURN) && tokens[1].kind != TK_END) {
+        out.program = runner_.expressions->find(runner_, tokens, 1, -1);
+        out.local = returned_variable(tokens, out.program);
+        if (out.local >= 0) out.kind = OP_RETURN_LOCAL;
+        return true;
+    }
     if (keeps_blocks(tokens[0])) return true;  // OP_RECORD
     switch (tokens[0].i32) {
         case KW_IF: {
@@ -142,8 +162,10 @@ bool BodyCompiler::compile_line(int32_t number) {
             }
             if (!keeps_blocks(tokens[action])) return false;
             out.action = &conditional_action(runner_, number, action - 1);
-            if (is_keyword(tokens[action], KW_RETURN) && tokens[action + 1].kind != TK_END)
+            if (is_keyword(tokens[action], KW_RETURN) && tokens[action + 1].kind != TK_END) {
                 out.value = runner_.expressions->find(runner_, *out.action, 1, -1);
+                out.local = returned_variable(*out.action, out.value);
+            }
             out.kind = out.value ? OP_IF_RETURN : OP_IF_ACTION;
             return true;
         }
@@ -220,6 +242,7 @@ bool BodyCompiler::compile_line(int32_t number) {
 }
 
 bool BodyCompiler::run(const UserFunction& function) {
+    function_ = &function;
     body_.first = function.headerLine + 1;
     body_.last = function.endLine;
     if (body_.last < body_.first || body_.last > runner_.image->line_count() ||

@@ -34,6 +34,7 @@ public:
         OP_IF_JUMP,    // one-line IF whose action is BREAK or CONTINUE
         OP_IF_RETURN,  // one-line IF whose action is RETURN with a value
         OP_IF_ACTION,  // other one-line IF: its action's record (engine/line_code.h)
+        OP_RETURN_LOCAL,  // RETURN of a variable that is no parameter: moved out when a local owns it
         OP_TO_END_IF,  // ELSE or ELSEIF reached from the branch before it: after the ENDIF
         OP_NOTHING,    // ENDIF, and BREAK or CONTINUE with no levels
         OP_WHILE,      // WHILE: its condition, else after the ENDWHILE
@@ -60,6 +61,8 @@ public:
         const ExpressionProgram* program = nullptr;  // the condition
         Int32Comparison comparison;                  // of the condition, when it is `$v op n`
         const ExpressionProgram* value = nullptr;    // OP_IF_RETURN: the value, on `action`
+        int32_t local = -1;                          // OP_RETURN_LOCAL, OP_IF_RETURN: the token of the
+                                                     // variable the value is, when it is no parameter
         const TokenLine* action = nullptr;           // OP_IF_RETURN, OP_IF_ACTION: the action as a line of its own
         std::vector<Branch> branches;   // OP_IF: its ELSEIF and ELSE lines in order
     };

@@ -250,12 +250,13 @@ bool LineCode::append_in_place(ScriptRunner& runner, const TokenLine& line, int3
             return;
         case BODY_IF_RETURN:
             if (condition_holds(runner, line, *record.program, record.code->comparison))
-                return_statement(runner, *record.action, record.code->value);
+                return_statement(runner, *record.action, record.code->value, record.at);
             return;
         case BODY_IF_ACTION:
             if (condition_holds(runner, line, *record.program, record.code->comparison))
                 run_record(runner, actions_[size_t(number)], *record.action, number, nextLine);
             return;
+        case BODY_RETURN_LOCAL: return_statement(runner, line, record.program, record.at); return;
         case BODY_TO_END_IF: nextLine = record.at; return;
         case BODY_NOTHING: return;
         case BODY_WHILE:
@@ -315,7 +316,8 @@ bool LineCode::run_lines(ScriptRunner& runner, int32_t& line) {
 // The records of a body's op lines (the others are made on their first run, as for the run loop).
 void LineCode::install_body(const FunctionCode::Body& body) {
     using Code = FunctionCode;
-    static constexpr Kind kinds[] = {NEW, BODY_IF, BODY_IF_JUMP, BODY_IF_RETURN, BODY_IF_ACTION, BODY_TO_END_IF,
+    static constexpr Kind kinds[] = {NEW, BODY_IF, BODY_IF_JUMP, BODY_IF_RETURN, BODY_IF_ACTION, BODY_RETURN_LOCAL,
+                                     BODY_TO_END_IF,
                                      BODY_NOTHING, BODY_WHILE, BODY_END_WHILE, BODY_JUMP};
     static_assert(sizeof(kinds) == sizeof(Kind) * (Code::OP_JUMP + 1));
     for (int32_t line = body.first; line <= body.last; ++line) {
@@ -326,7 +328,7 @@ void LineCode::install_body(const FunctionCode::Body& body) {
         record.code = &op;
         record.program = op.program;
         record.action = op.action;
-        record.at = op.target;
+        record.at = op.kind == Code::OP_IF_RETURN || op.kind == Code::OP_RETURN_LOCAL ? op.local : op.target;
     }
     body.installed = generation_;
 }

@@ -63,6 +63,7 @@ private:
         BODY_IF_JUMP,
         BODY_IF_RETURN,
         BODY_IF_ACTION,
+        BODY_RETURN_LOCAL,
         BODY_TO_END_IF,
         BODY_NOTHING,
         BODY_WHILE,

@@ -74,16 +74,31 @@ inline void next_statement(ScriptRunner& runner, int32_t& nextLine) {
 // RETURN: a value with its program goes inline into the frame's result, the rest out of line.
 // A call in the value runs a nested loop, which clears leaveLoop when it ends; the body ends
 // also when the value fails. Only a value marked returned is read.
+// With `local`, the token of the plain variable the value is, a local that owns its value is
+// moved out instead: it ends with the scope, and its read cannot fail (a read that would expand
+// a text is left to the program).
 void return_statement_general(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram* program);
-inline void return_statement(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram* program) {
+inline Variant* returned_local(ScriptRunner& runner, const TokenLine& line, int32_t local) {
+    Variant* value = local < 0 ? nullptr : runner.variables->owned_local(line[local]);
+    if (!value || (value->is_string() && (runner.options.expandEnvInStrings || runner.options.expandVarsInStrings)))
+        return nullptr;
+    return value;
+}
+inline void return_statement(ScriptRunner& runner, const TokenLine& line, const ExpressionProgram* program,
+                             int32_t local = -1) {
     if (!program || !runner.variables->in_function()) return return_statement_general(runner, line, program);
     CallFrame& frame = runner.frame();
     int32_t index = 1;
-    try {
-        run_program(runner, line, *program, index, *frame.result);
-    } catch (const ScriptAbort&) {
-        runner.leaveLoop = true;
-        throw;
+    if (Variant* value = returned_local(runner, line, local)) {
+        *frame.result = std::move(*value);
+        index = program_end(*program);
+    } else {
+        try {
+            run_program(runner, line, *program, index, *frame.result);
+        } catch (const ScriptAbort&) {
+            runner.leaveLoop = true;
+            throw;
+        }
     }
     frame.returned = true;
     runner.leaveLoop = true;

@@ -156,6 +156,18 @@ public:
         if (uint32_t(symbol) >= uint32_t(globals_.size()) || !globals_[size_t(symbol)]) return nullptr;
         return globals_[size_t(symbol)]->value;
     }
+    // The value of the entry of the innermost scope that the token's cache points at, when the
+    // entry owns it (no parameter, reference or static): it ends with the scope. Null otherwise,
+    // also when only a full look-up would find the entry.
+    Variant* owned_local(const Token& variable) const {
+        uint64_t bits = uint64_t(variable.i64);
+        if (!current_ || uint16_t(bits >> 48) != tag_) return nullptr;
+        uint32_t hint = uint16_t(bits >> 32);
+        if (hint >= uint32_t(current_->count)) return nullptr;
+        VarNode* node = current_->nodes[hint];
+        bool owned = node->symbol == int32_t(uint32_t(bits)) - 1 && node->value == &node->own && !(node->flags & VAR_ALIAS);
+        return owned ? &node->own : nullptr;
+    }
     Variant* set(LookupMode mode, uint32_t flags, const Variant& value, const Token& variable);
     // Makes the variable in the table `mode` names when that table has none of that name (nor,
     // for LOOKUP_GLOBAL in a function, a local one: one search); its value is the empty value.
