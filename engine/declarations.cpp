@@ -17,8 +17,6 @@ namespace wisp {
 
 namespace {
 
-bool is_keyword(const Token& t, int32_t keyword) { return t.kind == TK_KEYWORD && t.i32 == keyword; }
-
 // A new variable holding "" (made as a plain value first: no text is copied).
 template <class Name>
 Variant* create_empty(Variables& vars, LookupMode scope, uint32_t flags, const Name& name) {

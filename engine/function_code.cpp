@@ -18,10 +18,6 @@ using enum FunctionCode::OpKind;
 using Branch = FunctionCode::Branch;
 using Construct = FunctionCode::Construct;
 
-bool is_keyword(const Token& token, int32_t keyword) { return token.kind == TK_KEYWORD && token.i32 == keyword; }
-
-bool is_loop(BlockKind kind) { return kind == BLOCK_WHILE || kind == BLOCK_DO || kind == BLOCK_FOR; }
-
 // A statement whose line record changes no block: every line that starts with no keyword, and
 // declarations, RETURN, EXIT, WITH and ENDWITH.
 bool keeps_blocks(const Token& first) {

@@ -76,6 +76,7 @@ struct CallFrame {
 };
 
 enum BlockKind : int32_t { BLOCK_IF = 0, BLOCK_WHILE, BLOCK_DO, BLOCK_FOR, BLOCK_SELECT, BLOCK_SWITCH };
+inline bool is_loop(BlockKind kind) { return kind == BLOCK_WHILE || kind == BLOCK_DO || kind == BLOCK_FOR; }
 
 // An open block on the runner's block stack.
 struct ControlBlock {

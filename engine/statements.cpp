@@ -34,8 +34,6 @@ OperatorId compound_operator(TokenKind kind) {
 
 namespace {
 
-bool is_keyword(const Token& token, int32_t keyword) { return token.kind == TK_KEYWORD && token.i32 == keyword; }
-
 void expect_end(ScriptRunner& runner, const TokenLine& line, int32_t index) {
     if (line[index].kind != TK_END) runner.fail(ERR_UNEXPECTED_TEXT, line[index].column);
 }
@@ -121,8 +119,6 @@ ControlBlock& top_block(ScriptRunner& runner, int32_t errorCode) {
     if (runner.blocks.size() <= runner.blockBase) runner.fail(errorCode, -1);
     return runner.blocks.back();
 }
-
-bool is_loop(BlockKind kind) { return kind == BLOCK_WHILE || kind == BLOCK_DO || kind == BLOCK_FOR; }
 
 bool condition(ScriptRunner& runner, const TokenLine& line, int32_t& index) {
     Variant value;

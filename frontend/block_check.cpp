@@ -62,8 +62,6 @@ const Rule* rule_for(int32_t keyword) {
     return nullptr;
 }
 
-bool is_keyword(const Token& token, int32_t keyword) { return token.kind == TK_KEYWORD && token.i32 == keyword; }
-
 // Keywords that may follow THEN in a single-line conditional (besides the loop jumps).
 bool allowed_after_then(int32_t keyword) {
     switch (keyword) {

@@ -14,8 +14,6 @@ namespace {
 
 constexpr size_t kSortedFrom = 6;  // from this many functions on, lookups use the sorted index
 
-bool is_keyword(const Token& token, int32_t keyword) { return token.kind == TK_KEYWORD && token.i32 == keyword; }
-
 bool is_literal(const Token& token) {
     switch (token.kind) {
         case TK_STRING: case TK_INT32: case TK_INT64: case TK_DOUBLE: case TK_KEYWORD: return true;

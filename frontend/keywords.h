@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "frontend/token.h"
 #include "values/variant.h"
 
 namespace wisp {
@@ -62,6 +63,9 @@ static_assert(KW_DEFAULT == kDefaultKeywordId);
 
 
 constexpr int kKeywordCount = 43;
+
+// Whether the token is the keyword `keyword`.
+inline bool is_keyword(const Token& token, int32_t keyword) { return token.kind == TK_KEYWORD && token.i32 == keyword; }
 
 // Upper-case spelling of a keyword (ASCII).
 const char* keyword_spelling(int32_t id);
