@@ -177,6 +177,16 @@ bool LineCode::append_in_place(ScriptRunner& runner, const TokenLine& line, int3
     return true;
 }
 
+// The condition of the WHILE line `header`, tested at its ENDWHILE line `number`: its errors name
+// the WHILE line.
+bool LineCode::while_condition(ScriptRunner& runner, int32_t header, int32_t number,
+                               const ExpressionProgram& program, const Int32Comparison& comparison) {
+    runner.currentLine = header;
+    bool running = condition_holds(runner, image_->tokenLines[size_t(header)], program, comparison);
+    runner.currentLine = number;
+    return running;
+}
+
 [[gnu::always_inline]] inline void LineCode::run_inline(ScriptRunner& runner, Record& record, const TokenLine& line,
                                                         int32_t number, int32_t& nextLine) {
     switch (record.kind) {
@@ -226,13 +236,8 @@ bool LineCode::append_in_place(ScriptRunner& runner, const TokenLine& line, int3
                 record.updates = ends_at(header, record.program, TK_END);
             }
             if (!record.updates) return end_while(runner, nextLine, record.at, record.program);
-            // end_while's steps for a condition that is the whole WHILE line: errors in it name that line.
-            int32_t here = runner.currentLine;
-            runner.currentLine = record.at;
-            int32_t index = 1;
-            bool running = run_condition(runner, image_->tokenLines[size_t(record.at)], *record.program, index);
-            runner.currentLine = here;
-            if (running) nextLine = record.at + 1;
+            // end_while's steps for a condition that is the whole WHILE line.
+            if (while_condition(runner, record.at, number, *record.program, Int32Comparison())) nextLine = record.at + 1;
             else runner.blocks.pop_back();
             return;
         }
@@ -250,28 +255,22 @@ bool LineCode::append_in_place(ScriptRunner& runner, const TokenLine& line, int3
             return;
         case BODY_IF_RETURN:
             if (condition_holds(runner, line, *record.program, record.code->comparison))
-                return_statement(runner, *record.action, record.code->value, record.at);
+                return_statement(runner, *record.action, record.code->value, record.code->local);
             return;
         case BODY_IF_ACTION:
             if (condition_holds(runner, line, *record.program, record.code->comparison))
                 run_record(runner, actions_[size_t(number)], *record.action, number, nextLine);
             return;
-        case BODY_RETURN_LOCAL: return_statement(runner, line, record.program, record.at); return;
+        case BODY_RETURN_LOCAL: return_statement(runner, line, record.program, record.code->local); return;
         case BODY_TO_END_IF: nextLine = record.at; return;
         case BODY_NOTHING: return;
         case BODY_WHILE:
             if (!condition_holds(runner, line, *record.program, record.code->comparison)) nextLine = record.at;
             return;
-        case BODY_END_WHILE: {
-            // The condition is the WHILE line's: its errors name that line.
-            const int32_t header = record.code->other;
-            runner.currentLine = header;
-            bool running =
-                condition_holds(runner, image_->tokenLines[size_t(header)], *record.program, record.code->comparison);
-            runner.currentLine = number;
-            if (running) nextLine = record.at;
+        case BODY_END_WHILE:
+            if (while_condition(runner, record.code->other, number, *record.program, record.code->comparison))
+                nextLine = record.at;
             return;
-        }
         case BODY_JUMP: nextLine = FunctionCode::jump(runner, *record.code); return;
     }
     __builtin_unreachable();  // every kind returns above
@@ -328,7 +327,7 @@ void LineCode::install_body(const FunctionCode::Body& body) {
         record.code = &op;
         record.program = op.program;
         record.action = op.action;
-        record.at = op.kind == Code::OP_IF_RETURN || op.kind == Code::OP_RETURN_LOCAL ? op.local : op.target;
+        record.at = op.target;
     }
     body.installed = generation_;
 }

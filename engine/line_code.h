@@ -105,6 +105,8 @@ private:
     static void store(ScriptRunner& runner, const Record& record, const TokenLine& line, Variant* target);
     void attach(ScriptRunner& runner);
     void install_body(const FunctionCode::Body& body);
+    inline bool while_condition(ScriptRunner& runner, int32_t header, int32_t number, const ExpressionProgram& program,
+                                const Int32Comparison& comparison);
     template <bool kTopLevel>
     bool run_body_lines(ScriptRunner& runner, const FunctionCode::Body& body, int32_t& line, bool& timersFired);
 };

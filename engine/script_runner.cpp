@@ -226,7 +226,10 @@ int ScriptRunner::run_loop(int32_t line) {
     leaveLoop = false;
     // The script's own lines run compiled when they compile.
     const FunctionCode::Body* body = line == 1 && callDepth == 1 && compiling() ? functionCode->top_level(*this) : nullptr;
-    if (!body || !run_compiled_level(*body, line)) loop_rounds(line);
+    bool timersFired = false;
+    if (!body || !(may_run_next_line() ? lineCode->run_body(*this, *body, line, timersFired)
+                                       : run_compiled_after_round(*body, line)))
+        loop_rounds(line);
     leaveLoop = false;
     if (callDepth == 1) {
         stop_background_work(*this);
@@ -261,12 +264,10 @@ void ScriptRunner::loop_rounds(int32_t line) {
     }
 }
 
-bool ScriptRunner::run_compiled_level(const FunctionCode::Body& body, int32_t& line) {
+bool ScriptRunner::run_compiled_after_round(const FunctionCode::Body& body, int32_t& line) {
     bool timersFired = false;
-    if (!may_run_next_line()) {
-        if (!full_round(timersFired)) return true;
-        if (state == RS_WAITING) return false;
-    }
+    if (!full_round(timersFired)) return true;
+    if (state == RS_WAITING) return false;
     return lineCode->run_body(*this, body, line, timersFired);
 }
 

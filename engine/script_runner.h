@@ -177,9 +177,10 @@ public:
     // the lines cannot run at once). True when the level goes on with its step (the current
     // wait's, or the next line), false when it ends. `timersFired` is the level's own.
     bool full_round(bool& timersFired);
-    // A level's lines from its first one through a compiled body, after a full round when one is
-    // due: true when the level ended, false when loop_rounds goes on from `line`.
-    bool run_compiled_level(const FunctionCode::Body& body, int32_t& line);
+    // A level's lines from its first one through a compiled body, when the loop's test did not
+    // grant the first line at once: the full round first. True when the level ended, false
+    // when loop_rounds goes on from `line`.
+    bool run_compiled_after_round(const FunctionCode::Body& body, int32_t& line);
     // Whether bodies run compiled (the test knobs below leave them to the line code or further).
     bool compiling() const { return !plainEvaluation && !lineCodeOff && !functionCodeOff; }
     // Runs a function's body as a nested run; true when it returned a value. With

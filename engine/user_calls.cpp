@@ -131,7 +131,7 @@ void reference_argument(ScriptRunner& runner, const TokenLine& line, int32_t& in
     bool ended;
     if (body && runner.compiling())
         ended = runner.may_run_next_line() ? runner.lineCode->run_body(runner, *body, line, timersFired)
-                                           : runner.run_compiled_level(*body, line);
+                                           : runner.run_compiled_after_round(*body, line);
     else
         ended = !runner.plainEvaluation && !runner.lineCodeOff && runner.may_run_next_line() &&
                 runner.lineCode->run_lines(runner, line);
